@@ -1,0 +1,13 @@
+// driver/run.h — the program entry and its run sequence.
+#pragma once
+
+namespace ravo::driver {
+
+// Runs the viewer once over the argument list (argv[0] the program's own path)
+// and returns the exit code. Messages go to the console.
+int runViewer(int argc, const char* const* argv);
+
+void beep();     // the end-of-drawing tone: 100 ms pause, 1000 Hz for 100 ms
+void waitKey();  // polls the keyboard until a key arrives, then reads it
+
+}  // namespace ravo::driver

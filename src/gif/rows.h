@@ -1,0 +1,24 @@
+// gif/rows.h — row dispatch in screen order, with the store for interlaced images.
+#pragma once
+
+#include <cstdint>
+
+namespace ravo::gif {
+
+// Every row consumer: length GIF colour indices in; 1 drawn or stored, 0 ignored,
+// negative refused (decoding stops).
+using RowSink = int16_t (*)(const uint8_t* row, uint16_t length);
+
+// The sink the decoder calls for every complete row and for a final partial row.
+int16_t emitRow(const uint8_t* row, uint16_t length);
+
+int16_t allocInterlaceRows();  // 0, or -1 when a row block cannot be allocated
+// Draws the last stored row when decoding ended in pass 4 with no odd row below
+// it (odd image heights), then releases the row blocks; 0.
+int16_t freeInterlaceRows();
+int16_t storeInterlacedRow(const uint8_t* row, uint16_t length);
+
+// Back to the state at program start (no store, interlace inactive).
+void resetRowDispatch();
+
+}  // namespace ravo::gif

@@ -1,0 +1,38 @@
+// palette/loader.h — the Morva palette file and the tables built from it.
+#pragma once
+
+#include <cstdint>
+
+#include "palette/simplex_record.h"
+
+namespace ravo::palette {
+
+struct PaletteColour {
+  int16_t r, g, b;
+};
+
+// Loads the palette file: paletteName, else the same file name in the program's
+// own directory. 0 loaded; -1 not found; -2 out of memory; -3 refused; -4 the
+// lookup table ended early. Every failure has printed its message.
+int16_t loadPaletteFile(const char* programPath, const char* paletteName);
+void freeLookupTable();
+int16_t readLutBlock();  // used by the loader: the next 32 table bytes; -1 early end
+uint8_t egaRegisterFor(int16_t levelR, int16_t levelG, int16_t levelB);
+
+// Back to the state at program start (default palette, no table, no records).
+void resetPalette();
+
+const PaletteColour* paletteColours();  // 16 entries
+const int16_t* paletteLuminance();      // 16 entries, 0..63
+const uint8_t* egaPaletteRegisters();   // 17 bytes, the last the border (0)
+const uint8_t* colourLookupTable();     // 65536 bytes, nullptr when none is loaded
+
+// Record n (1..199) or nullptr when number n names no loaded record.
+const SimplexRecord* simplexRecord(int16_t n);
+int16_t simplexRecordCount();
+const int16_t* simplexStartTable();  // 12 record numbers
+
+// The colours a palette has when the file gives fewer than 16.
+extern const PaletteColour kDefaultPalette[16];
+
+}  // namespace ravo::palette

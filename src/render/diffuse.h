@@ -1,0 +1,39 @@
+// render/diffuse.h — serpentine Floyd–Steinberg error diffusion through the lookup table.
+//
+// Also owns what every renderer shares: currentRow, indexRow, the error rows,
+// clampByte and muldiv.
+#pragma once
+
+#include <cstdint>
+
+namespace ravo::render {
+
+// One error accumulator cell: R, G, B.
+struct ErrorCell {
+  int16_t c[3];
+};
+
+constexpr int kErrorRowCells = 820;
+
+// Error row 0 or 1. Cells -1 and 0..kErrorRowCells-1 may be addressed: cell -1
+// (and cell n at the end of a row) catch error that is never read back.
+ErrorCell* errorRow(int which);
+
+int16_t currentRow();
+void setCurrentRow(int16_t row);
+uint8_t* indexRow();  // at least 800 entries
+
+void resetRenderer();
+int16_t renderRowDiffused(const uint8_t* row, uint16_t length);
+uint8_t lookupNearest(const int16_t rgb[3]);
+// current and below point at one component's accumulator in column x of the
+// current and the next row; neighbouring columns are one cell left or right.
+void spreadErrorForward(int16_t* current, int16_t* below, int16_t error);
+void spreadErrorBackward(int16_t* current, int16_t* below, int16_t error);
+void clearErrorRow(ErrorCell* row, int16_t count);
+int16_t clampByte(int16_t value);
+// a x b / c with a signed 32-bit product, truncated toward zero; a quotient
+// outside -32768..32767 saturates. c must not be 0.
+int16_t muldiv(int16_t a, int16_t b, int16_t c);
+
+}  // namespace ravo::render
