@@ -1,0 +1,27 @@
+// frontend/screens/screens.h — the screens that can serve the emulated machine.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/screen.h"
+
+namespace ravo::frontend {
+
+// No output; keys always available; no tone.
+std::unique_ptr<platform::Screen> makeNoneScreen();
+
+// A window (SDL2). nullptr when the window screen was not built or no display
+// server answers; why then says what went wrong and what to do.
+std::unique_ptr<platform::Screen> makeWindowScreen(const std::string& title, std::string& why);
+
+// The terminal (libchafa) on standard output. nullptr when the terminal screen
+// was not built or standard output is no terminal; why says so.
+std::unique_ptr<platform::Screen> makeTerminalScreen(std::string& why);
+
+bool windowScreenBuilt();
+bool terminalScreenBuilt();
+// True when a display server accepts a connection (what --display=auto asks).
+bool displayServerAnswers();
+
+}  // namespace ravo::frontend
