@@ -42,7 +42,7 @@ struct Case {
 class CommandLineTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir = new ScratchDir;
+    dir = new TempFolder;
     dir->write("RAVO.MRV", tinyDiffusionPalette());
     dir->write("URAVO.MRV", tinyUniformPalette());
     dir->makeDir("DIR.MRV");  // a palette "file" that is a directory
@@ -99,10 +99,10 @@ class CommandLineTest : public testing::Test {
     }
   }
 
-  static ScratchDir* dir;
+  static TempFolder* dir;
 };
 
-ScratchDir* CommandLineTest::dir = nullptr;
+TempFolder* CommandLineTest::dir = nullptr;
 
 TEST_F(CommandLineTest, UsageAndIncorrectSwitches) {
   check({

@@ -107,7 +107,7 @@ class RunTest : public testing::Test {
            std::to_string(chars) + " chars";
   }
 
-  test::ScratchDir scratch;
+  test::TempFolder scratch;
   std::filesystem::path previousDir;
   std::string console;
   RecordingScreen screen{&console};
