@@ -222,6 +222,8 @@ TEST_F(Diffusion, FirstRowAndOddRowStartReceiveNoError) {
 TEST_F(Diffusion, OnePixelRowWritesOnlyItsNeighbourCells) {
   setColour(1, 200, 60, 90);
   const std::vector<uint8_t> row{1};
+  // The edge cells are never cleared: compare what they gain.
+  const ErrorCell edgeBefore = render::errorRow(1)[-1];
   ASSERT_EQ(render::renderRowDiffused(row.data(), 1), 1);
   const int16_t grey[3] = {200, 60, 90};
   const palette::PaletteColour& chosen = palette[render::lookupNearest(grey)];
@@ -235,7 +237,7 @@ TEST_F(Diffusion, OnePixelRowWritesOnlyItsNeighbourCells) {
     EXPECT_EQ(cur[1].c[ch], e[ch] - s5 - s1 - s3);  // edge cell n = 1
     EXPECT_EQ(next[0].c[ch], s5);
     EXPECT_EQ(next[1].c[ch], s1);
-    EXPECT_EQ(next[-1].c[ch], s3);  // edge cell -1
+    EXPECT_EQ(next[-1].c[ch] - edgeBefore.c[ch], s3);  // edge cell -1
     // Cells from 2 on were cleared by resetRenderer and stay untouched (the edge
     // cells past the screen width may hold what earlier pictures left there).
     for (int x = 2; x < 640; ++x) EXPECT_EQ(cur[x].c[ch] | next[x].c[ch], 0);
