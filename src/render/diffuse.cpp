@@ -53,20 +53,44 @@ inline void spreadError(int16_t* current, int16_t* below, int16_t error, int d) 
   current[d] = s16(current[d] + (error - s5 - s1 - s3));
 }
 
-// One pixel: the desired colour (GIF colour plus accumulated error, clamped)
-// replaces the accumulators, the nearest palette colour is drawn and its error
-// spread. d is +3 or -3 accumulators.
-inline uint8_t diffusePixel(ErrorCell& cur, ErrorCell& below, const uint8_t* rgb,
-                            const uint8_t* table, const palette::PaletteColour* pal, int d) {
-  cur.c[0] = clampByte(s16(cur.c[0] + rgb[0]));
-  cur.c[1] = clampByte(s16(cur.c[1] + rgb[1]));
-  cur.c[2] = clampByte(s16(cur.c[2] + rgb[2]));
-  const uint8_t p = table ? lookupCell(table, cur.c[0], cur.c[1], cur.c[2]) : uint8_t{0};
-  const palette::PaletteColour& chosen = pal[p];
-  spreadError(&cur.c[0], &below.c[0], s16(cur.c[0] - chosen.r), d);
-  spreadError(&cur.c[1], &below.c[1], s16(cur.c[1] - chosen.g), d);
-  spreadError(&cur.c[2], &below.c[2], s16(cur.c[2] - chosen.b), d);
-  return p;
+// One row in scan direction D (+1 left to right, -1 right to left). The
+// remainder that each pixel passes to the next one in the row is carried in
+// registers instead of going through its accumulator, and the three shares for
+// a cell of the next row are summed before they are added to it; both give
+// exactly the sums of the cell-by-cell additions (16-bit wrapping addition does
+// not depend on the order), and the edge cells receive their shares too.
+template <int D>
+void diffuseRow(ErrorCell* cur, ErrorCell* next, const uint8_t* row, int32_t n,
+                const uint8_t* table, const palette::PaletteColour* pal, const uint8_t* gct) {
+  int32_t x = D > 0 ? 0 : n - 1;
+  int32_t carry[3] = {0, 0, 0};   // the remainder for the pixel drawn next
+  int32_t behind[3] = {0, 0, 0};  // shares so far for next[x - D]
+  int32_t ahead[3] = {0, 0, 0};   // shares so far for next[x]
+  for (int32_t k = 0; k < n; ++k, x += D) {
+    const uint8_t* rgb = gct + 3 * row[x];
+    int16_t desired[3];
+    for (int c = 0; c < 3; ++c) desired[c] = clampByte(s16(cur[x].c[c] + carry[c] + rgb[c]));
+    const uint8_t p = table ? lookupCell(table, desired[0], desired[1], desired[2]) : uint8_t{0};
+    indices[x] = p;
+    const int16_t chosen[3] = {pal[p].r, pal[p].g, pal[p].b};
+    for (int c = 0; c < 3; ++c) {
+      const int32_t e = desired[c] - chosen[c];
+      const int32_t s5 = shiftRightFloor(5 * e + 8, 4);
+      const int32_t s1 = shiftRightFloor(e + 8, 4);
+      const int32_t s3 = shiftRightFloor(3 * e + 8, 4);
+      // next[x - D] is complete with this pixel's share behind it.
+      next[x - D].c[c] = s16(next[x - D].c[c] + behind[c] + s3);
+      behind[c] = ahead[c] + s5;
+      ahead[c] = s1;
+      carry[c] = e - s5 - s1 - s3;
+    }
+  }
+  // x is now one past the last pixel: the edge cell of this row and of the next.
+  for (int c = 0; c < 3; ++c) {
+    next[x - D].c[c] = s16(next[x - D].c[c] + behind[c]);
+    next[x].c[c] = s16(next[x].c[c] + ahead[c]);
+    cur[x].c[c] = s16(cur[x].c[c] + carry[c]);
+  }
 }
 
 }  // namespace
@@ -100,13 +124,9 @@ int16_t renderRowDiffused(const uint8_t* row, uint16_t length) {
   const palette::PaletteColour* pal = colours();
   const uint8_t* gct = colourTable();
   if ((drawRow & 1) == 0) {
-    for (int32_t x = 0; x < n; ++x) {
-      indices[x] = diffusePixel(cur[x], next[x], gct + 3 * row[x], table, pal, 3);
-    }
+    diffuseRow<1>(cur, next, row, n, table, pal, gct);
   } else {
-    for (int32_t x = n - 1; x >= 0; --x) {
-      indices[x] = diffusePixel(cur[x], next[x], gct + 3 * row[x], table, pal, -3);
-    }
+    diffuseRow<-1>(cur, next, row, n, table, pal, gct);
   }
   display::writeScanline(0, u16(drawRow), indices, u16(n));
   clearErrorRow(cur, s16(n));
