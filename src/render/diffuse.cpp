@@ -37,8 +37,8 @@ int16_t screenHeight() {
 // Offset of the byte holding the cell of (r, g, b), and whether it is the high nibble.
 inline uint8_t lookupCell(const uint8_t* table, int16_t r, int16_t g, int16_t b) {
   const uint16_t offset = u16(((b & 0xF8) << 8) | ((g & 0xFC) << 3) | (r >> 3));
-  const uint8_t cell = table[offset];
-  return (r & 4) ? lowByte(cell >> 4) : lowByte(cell & 0x0F);
+  // The high nibble when bit 2 of R is set: shift by 4 or by 0, without a branch.
+  return lowByte((table[offset] >> (r & 4)) & 0x0F);
 }
 
 // The four shares of one component's error; d is the scan direction (+1 or -1)
