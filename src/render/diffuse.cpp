@@ -59,6 +59,25 @@ inline void spreadError(int16_t* current, int16_t* below, int16_t error, int d) 
 // a cell of the next row are summed before they are added to it; both give
 // exactly the sums of the cell-by-cell additions (16-bit wrapping addition does
 // not depend on the order), and the edge cells receive their shares too.
+// The four shares of every error -255..255, worked out once: straight below,
+// below ahead, below behind, and the remainder for the pixel drawn next.
+struct Shares {
+  int16_t s5, s1, s3, rest;
+};
+struct ShareTable {
+  Shares of[511];
+  constexpr ShareTable() : of{} {
+    for (int32_t e = -255; e <= 255; ++e) {
+      const int32_t s5 = shiftRightFloor(5 * e + 8, 4);
+      const int32_t s1 = shiftRightFloor(e + 8, 4);
+      const int32_t s3 = shiftRightFloor(3 * e + 8, 4);
+      of[e + 255] = Shares{s16(s5), s16(s1), s16(s3), s16(e - s5 - s1 - s3)};
+    }
+  }
+};
+constexpr ShareTable kShares;
+const uint8_t kNoTable[65536] = {};  // every cell palette colour 0, when no table is loaded
+
 template <int D>
 void diffuseRow(ErrorCell* cur, ErrorCell* next, const uint8_t* row, int32_t n,
                 const uint8_t* table, const palette::PaletteColour* pal, const uint8_t* gct) {
@@ -68,21 +87,28 @@ void diffuseRow(ErrorCell* cur, ErrorCell* next, const uint8_t* row, int32_t n,
   int32_t ahead[3] = {0, 0, 0};   // shares so far for next[x]
   for (int32_t k = 0; k < n; ++k, x += D) {
     const uint8_t* rgb = gct + 3 * row[x];
-    int16_t desired[3];
-    for (int c = 0; c < 3; ++c) desired[c] = clampByte(s16(cur[x].c[c] + carry[c] + rgb[c]));
-    const uint8_t p = table ? lookupCell(table, desired[0], desired[1], desired[2]) : uint8_t{0};
+    // The accumulators stay far inside 16 bits, so 32-bit sums equal the 16-bit ones.
+    int32_t desired[3];
+    for (int c = 0; c < 3; ++c) {
+      const int32_t v = (cur[x].c[c] + rgb[c]) + carry[c];
+      // Clamped to 0..255 without branches (clamping is frequent and irregular).
+      const int32_t low = v & ~shiftRightFloor(v, 31);
+      const int32_t over = low - 255;
+      desired[c] = low - (over & ~shiftRightFloor(over, 31));
+    }
+    const uint16_t offset =
+        u16(((desired[2] & 0xF8) << 8) | ((desired[1] & 0xFC) << 3) | (desired[0] >> 3));
+    const uint8_t p = lowByte((table[offset] >> (desired[0] & 4)) & 0x0F);
     indices[x] = p;
     const int16_t chosen[3] = {pal[p].r, pal[p].g, pal[p].b};
     for (int c = 0; c < 3; ++c) {
-      const int32_t e = desired[c] - chosen[c];
-      const int32_t s5 = shiftRightFloor(5 * e + 8, 4);
-      const int32_t s1 = shiftRightFloor(e + 8, 4);
-      const int32_t s3 = shiftRightFloor(3 * e + 8, 4);
+      // The error lies in -255..255: both values are within 0..255.
+      const Shares& share = kShares.of[desired[c] - chosen[c] + 255];
       // next[x - D] is complete with this pixel's share behind it.
-      next[x - D].c[c] = s16(next[x - D].c[c] + behind[c] + s3);
-      behind[c] = ahead[c] + s5;
-      ahead[c] = s1;
-      carry[c] = e - s5 - s1 - s3;
+      next[x - D].c[c] = s16(next[x - D].c[c] + behind[c] + share.s3);
+      behind[c] = ahead[c] + share.s5;
+      ahead[c] = share.s1;
+      carry[c] = share.rest;
     }
   }
   // x is now one past the last pixel: the edge cell of this row and of the next.
@@ -120,7 +146,7 @@ int16_t renderRowDiffused(const uint8_t* row, uint16_t length) {
   display::beginPlanarWrite();
   ErrorCell* cur = errorRow(drawRow & 1);
   ErrorCell* next = errorRow((drawRow & 1) ^ 1);
-  const uint8_t* table = lookupTable();
+  const uint8_t* table = lookupTable() ? lookupTable() : kNoTable;
   const palette::PaletteColour* pal = colours();
   const uint8_t* gct = colourTable();
   if ((drawRow & 1) == 0) {
