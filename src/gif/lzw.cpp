@@ -153,8 +153,9 @@ int16_t decodeImage(uint16_t width) {
     lengthTable[root] = 1;
     shortString[root] = lowByte(root);
   }
-  lengthTable[clearCode] = 0;
-  lengthTable[endCode] = 0;
+  // Slots from nextFreeCode on hold length 0, so one test of the length finds
+  // the common case; a clear code zeroes again the slots the fill used.
+  std::memset(lengthTable + clearCode, 0, sizeof(uint16_t) * static_cast<size_t>(kMaxCodes - clearCode));
   dataPosition = dataEnd = 0;
   dataEnded = false;
 
@@ -166,9 +167,11 @@ int16_t decodeImage(uint16_t width) {
   uint64_t base = 0, end = 0, rowStart = 0;
   const RowSink sink = testSink ? testSink : emitRow;
 
-  uint64_t bits = 0;  // unused bits of the code stream, least significant first
-  int32_t bitCount = 0;
-  bool afterClear = true;  // the data start as after a clear code, whatever comes first
+  // Unused bits of the code stream, least significant first. The data start as
+  // after a clear code, whatever their first code is: a clear code is put in
+  // front of them.
+  uint64_t bits = static_cast<uint64_t>(clearCode);
+  int32_t bitCount = codeSize;
   int32_t previousCode = 0;
   uint8_t firstChar = 0;
   uint64_t previousPosition = 0;  // where the string of previousCode was written
@@ -176,8 +179,8 @@ int16_t decodeImage(uint16_t width) {
   uint64_t previousHead = 0;      // its first eight characters (zero beyond its end)
   int16_t result = 0;
 
-  for (;;) {
-    // ---- nextCode ----
+  // The next code, or -1 at the end of the data.
+  auto nextCode = [&]() -> int32_t {
     if (bitCount < codeSize) {
       if (dataEnd - dataPosition < 8) readSubBlocks();
       if (dataEnd - dataPosition >= 8) {
@@ -189,21 +192,26 @@ int16_t decodeImage(uint16_t width) {
           bits |= uint64_t{dataBytes[dataPosition++]} << bitCount;
           bitCount += 8;
         }
-        if (bitCount < codeSize) {
-          delete[] buffer;
-          return 0;  // the end of the data: the partial row is dropped
-        }
+        if (bitCount < codeSize) return -1;
       }
     }
     const int32_t code = static_cast<int32_t>(bits & ((uint64_t{1} << codeSize) - 1));
     bits >>= codeSize;
     bitCount -= codeSize;
+    return code;
+  };
 
+  for (;;) {
+    int32_t code = nextCode();
+    if (code < 0) {
+      delete[] buffer;
+      return 0;  // the end of the data: the partial row is dropped
+    }
     uint8_t* const dest = buffer + (end - base);
     int32_t length;
     bool stable;
     uint64_t head;  // the string's first eight characters, zero beyond its end
-    if (code < nextFreeCode && lengthTable[code] - 1u < 8u && !afterClear) {
+    if (lengthTable[code] - 1u < 8u) {
       // The common case: a stable string of 1 to 8 characters.
       length = lengthTable[code];
       head = shortString[code];
@@ -212,14 +220,21 @@ int16_t decodeImage(uint16_t width) {
     } else if (code == endCode) {
       break;
     } else if (code == clearCode) {
+      std::memset(lengthTable + firstFreeCode, 0,
+                  sizeof(uint16_t) * static_cast<size_t>(nextFreeCode - firstFreeCode));
       codeSize = minCodeSize + 1;
       nextFreeCode = firstFreeCode;
       codeLimit = 1 << codeSize;
-      afterClear = true;
-      continue;
-    } else if (afterClear) {
-      // A code that names no entry yet becomes 0; no entry is added.
-      afterClear = false;
+      // Further clear codes change nothing. The first other code: a code that
+      // names no entry yet becomes 0; it is output and adds no entry.
+      do {
+        code = nextCode();
+      } while (code == clearCode);
+      if (code < 0) {
+        delete[] buffer;
+        return 0;
+      }
+      if (code == endCode) break;
       previousCode = code >= nextFreeCode ? 0 : code;
       firstChar = lowByte(previousCode);
       dest[0] = firstChar;
