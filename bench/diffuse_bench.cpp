@@ -36,7 +36,8 @@ void diffusePicture(benchmark::State& state, bool photoLike) {
       colours[3 * i + 2] = static_cast<uint8_t>(255 - i);
     }
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) rows[y][x] = static_cast<uint8_t>((x + y) * 255 / 1120 + rng() % 3);
+      for (int x = 0; x < width; ++x)
+        rows[y][x] = static_cast<uint8_t>((x + y) * 255 / 1120 + rng() % 3);
     }
   } else {
     for (uint8_t& b : colours) b = static_cast<uint8_t>(rng());
@@ -53,9 +54,9 @@ void diffusePicture(benchmark::State& state, bool photoLike) {
   }
   ravo::render::clearDiffuseSourcesForTests();
   if (modeSet) ravo::display::restoreMode();
-  state.counters["ns_per_pixel"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * width * height,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_pixel"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * width * height,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetLabel(modeSet ? "mode 12h" : "no adapter mode (writes not emulated)");
 }
 BENCHMARK_CAPTURE(diffusePicture, photo, true)->Unit(benchmark::kMillisecond);

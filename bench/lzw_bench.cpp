@@ -53,10 +53,12 @@ Bytes screenLike(uint16_t w, uint16_t h) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       uint8_t& p = pixels[size_t{w} * y + x];
-      if (y < 24) p = 1;                                   // title bar
-      else if (x < 160) p = 2;                             // side panel
+      if (y < 24)
+        p = 1;  // title bar
+      else if (x < 160)
+        p = 2;  // side panel
       else if ((y / 16) % 2 == 0 && (x % 9) < 6 && (y % 16) < 11)
-        p = ((x * 7 + y * 3) % 13 < 5) ? 0 : 15;           // text lines
+        p = ((x * 7 + y * 3) % 13 < 5) ? 0 : 15;  // text lines
       if (x > 400 && x < 700 && y > 300 && y < 500) p = static_cast<uint8_t>(30 + (x / 50) % 4);
     }
   }
@@ -155,9 +157,9 @@ void registerFile(const std::string& name, const std::string& path, const Bytes&
   benchmark::RegisterBenchmark(("ravo/" + name).c_str(),
                                [&bytes](benchmark::State& s) { ourDecode(s, bytes); });
   if (!path.empty()) {
-    benchmark::RegisterBenchmark(("ravo-gifFile/" + name).c_str(), [&bytes, path](benchmark::State& s) {
-      ourDecodeThroughGifFile(s, path, bytes);
-    });
+    benchmark::RegisterBenchmark(
+        ("ravo-gifFile/" + name).c_str(),
+        [&bytes, path](benchmark::State& s) { ourDecodeThroughGifFile(s, path, bytes); });
   }
 }
 

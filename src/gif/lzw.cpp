@@ -93,7 +93,9 @@ inline uint64_t load8(const uint8_t* p) {
   std::memcpy(&v, p, 8);
   return v;
 }
-inline void store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+inline void store8(uint8_t* p, uint64_t v) {
+  std::memcpy(p, &v, 8);
+}
 
 // Expands the string of the prefix chain that starts at current (after first,
 // when pushFirst is set) through decodeStack, as the table defines it now.
@@ -135,7 +137,9 @@ constexpr uint64_t kSlack = kMaxCodes + 16;
 
 }  // namespace
 
-int16_t nextGifByte() { return readByte(); }
+int16_t nextGifByte() {
+  return readByte();
+}
 
 int16_t decodeImage(uint16_t width) {
   if (width == 0) return 0;
@@ -155,7 +159,8 @@ int16_t decodeImage(uint16_t width) {
   }
   // Slots from nextFreeCode on hold length 0, so one test of the length finds
   // the common case; a clear code zeroes again the slots the fill used.
-  std::memset(lengthTable + clearCode, 0, sizeof(uint16_t) * static_cast<size_t>(kMaxCodes - clearCode));
+  std::memset(lengthTable + clearCode, 0,
+              sizeof(uint16_t) * static_cast<size_t>(kMaxCodes - clearCode));
   dataPosition = dataEnd = 0;
   dataEnded = false;
 
@@ -321,7 +326,8 @@ int16_t decodeImage(uint16_t width) {
     }
   }
 
-  if (end != rowStart) result = sink(buffer + (rowStart - base), u16(static_cast<int32_t>(end - rowStart)));
+  if (end != rowStart)
+    result = sink(buffer + (rowStart - base), u16(static_cast<int32_t>(end - rowStart)));
   delete[] buffer;
   return result;
 }
@@ -343,6 +349,8 @@ void setGifByteSourceForTests(const uint8_t* data, size_t size) {
   testSourcePosition = 0;
 }
 
-void setRowSinkForTests(RowSink sink) { testSink = sink; }
+void setRowSinkForTests(RowSink sink) {
+  testSink = sink;
+}
 
 }  // namespace ravo::gif

@@ -141,8 +141,12 @@ void resetRowDispatch() {
   rendererOverride = nullptr;
 }
 
-int16_t interlacePass() { return pass; }
+int16_t interlacePass() {
+  return pass;
+}
 
-void setRowRendererForTests(RowSink renderer) { rendererOverride = renderer; }
+void setRowRendererForTests(RowSink renderer) {
+  rendererOverride = renderer;
+}
 
 }  // namespace ravo::gif

@@ -121,10 +121,18 @@ void diffuseRow(ErrorCell* cur, ErrorCell* next, const uint8_t* row, int32_t n,
 
 }  // namespace
 
-ErrorCell* errorRow(int which) { return errorRows[which & 1] + 1; }
-int16_t currentRow() { return drawRow; }
-void setCurrentRow(int16_t row) { drawRow = row; }
-uint8_t* indexRow() { return indices; }
+ErrorCell* errorRow(int which) {
+  return errorRows[which & 1] + 1;
+}
+int16_t currentRow() {
+  return drawRow;
+}
+void setCurrentRow(int16_t row) {
+  drawRow = row;
+}
+uint8_t* indexRow() {
+  return indices;
+}
 
 void resetRenderer() {
   drawRow = 0;
@@ -191,7 +199,11 @@ int16_t muldiv(int16_t a, int16_t b, int16_t c) {
   return saturate16(product / c);  // C++ division truncates toward zero
 }
 
-void setDiffuseSourcesForTests(const DiffuseSources& sources) { overrides = sources; }
-void clearDiffuseSourcesForTests() { overrides = DiffuseSources{}; }
+void setDiffuseSourcesForTests(const DiffuseSources& sources) {
+  overrides = sources;
+}
+void clearDiffuseSourcesForTests() {
+  overrides = DiffuseSources{};
+}
 
 }  // namespace ravo::render

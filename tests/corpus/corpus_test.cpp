@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 
 const std::string kShared = RAVO_SHARED_DIR;
 
-bool haveShared() { return !kShared.empty() && fs::is_directory(fs::path(kShared) / "corpus"); }
+bool haveShared() {
+  return !kShared.empty() && fs::is_directory(fs::path(kShared) / "corpus");
+}
 
 // Test names may hold only letters, digits and underscores.
 std::string testName(const std::string& text) {
@@ -38,7 +40,8 @@ std::vector<std::string> corpusFiles() {
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     std::string ext = e.path().extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-    if (e.is_regular_file() && ext == ".gif") files.push_back(fs::relative(e.path(), root).string());
+    if (e.is_regular_file() && ext == ".gif")
+      files.push_back(fs::relative(e.path(), root).string());
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -71,7 +74,8 @@ TEST_P(CorpusFile, FirstImageDecodesAsGiflibDecodesIt) {
     GTEST_SKIP() << "minimum code size " << int(data[0]) << " is refused by design";
   }
   const PlainDecodeResult ours = viewerDecode(data, image->width);
-  ASSERT_GE(ours.rows.size(), expected->size()) << "our decoder ended early, result " << ours.result;
+  ASSERT_GE(ours.rows.size(), expected->size())
+      << "our decoder ended early, result " << ours.result;
   for (size_t y = 0; y < expected->size(); ++y) {
     const Bytes& want = (*expected)[y];
     const Bytes& got = ours.rows[y];
@@ -89,7 +93,8 @@ TEST_P(CorpusFile, ViewerEndsWithoutCrashHangOrSanitizerReport) {
   const std::string dir = makeScratchFolder("ravo-corpus-");
   ASSERT_FALSE(dir.empty());
   fs::copy_file(path(), fs::path(dir) / "pic.gif");
-  const RavoRun run = runRavo(RAVO_BINARY, {"--display=none", "--save=out.png", "pic.gif"}, dir, 60);
+  const RavoRun run =
+      runRavo(RAVO_BINARY, {"--display=none", "--save=out.png", "pic.gif"}, dir, 60);
   EXPECT_FALSE(run.timedOut) << "the viewer hung";
   EXPECT_EQ(run.signal, 0) << "the viewer died by signal " << run.signal;
   EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << "exit code " << run.exitCode;
@@ -107,7 +112,9 @@ struct Case {
   int exitCode = 0;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << (c.id.empty() ? "(none)" : c.id); }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << (c.id.empty() ? "(none)" : c.id);
+}
 
 std::vector<Case> casesFor(const std::string& config) {
   std::vector<Case> cases;
@@ -144,9 +151,12 @@ std::string readText(const fs::path& p) {
 std::string visible(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '\n') out += "\\n\n";
-    else if (static_cast<unsigned char>(c) < 32) out += "\\x" + std::to_string(int(c));
-    else out += c;
+    if (c == '\n')
+      out += "\\n\n";
+    else if (static_cast<unsigned char>(c) < 32)
+      out += "\\x" + std::to_string(int(c));
+    else
+      out += c;
   }
   return out;
 }
@@ -170,11 +180,13 @@ TEST_P(ConformanceCase, ExitCodeOutputAndScreenAgree) {
   const RavoRun run = runRavo(RAVO_BINARY, args, dir, 60);
   SCOPED_TRACE(c.id + ": " + c.gif + " with '" + c.arguments + "'");
   ASSERT_FALSE(run.timedOut) << "the viewer hung";
-  ASSERT_EQ(run.signal, 0) << "the viewer died by signal " << run.signal << "\n" << run.standardError;
+  ASSERT_EQ(run.signal, 0) << "the viewer died by signal " << run.signal << "\n"
+                           << run.standardError;
   EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError;
   const std::string expectedOut = readText(shared / "conformance" / "expected" / c.stdoutFile);
   const std::string out = normaliseBanner(run.standardOutput);
-  EXPECT_EQ(out, expectedOut) << "standard output:\n" << visible(out) << "expected:\n"
+  EXPECT_EQ(out, expectedOut) << "standard output:\n"
+                              << visible(out) << "expected:\n"
                               << visible(expectedOut);
   const bool expectScreen =
       !c.screenFile.empty() && fs::exists(shared / "conformance" / "expected" / c.screenFile);
@@ -188,8 +200,10 @@ TEST_P(ConformanceCase, ExitCodeOutputAndScreenAgree) {
   }
   EXPECT_EQ(run.standardError.find("Sanitizer"), std::string::npos) << run.standardError;
   EXPECT_EQ(run.standardError.find("runtime error"), std::string::npos) << run.standardError;
-  if (!HasFailure()) fs::remove_all(dir);
-  else std::cerr << "case folder kept: " << dir << "\n";
+  if (!HasFailure())
+    fs::remove_all(dir);
+  else
+    std::cerr << "case folder kept: " << dir << "\n";
 }
 
 // The three configurations are separate suites, so each can be run alone:

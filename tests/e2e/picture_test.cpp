@@ -54,7 +54,9 @@ Picture shadedPicture(uint16_t width, uint16_t height) {
   return p;
 }
 
-uint8_t at(const ScreenPng& png, uint32_t x, uint32_t y) { return png.indices[y * png.width + x]; }
+uint8_t at(const ScreenPng& png, uint32_t x, uint32_t y) {
+  return png.indices[y * png.width + x];
+}
 
 TEST(ViewerPicture, PaletteColoursComeOutAsTheirOwnIndices) {
   // The 16 colours of the palette file the program uses, read with its loader.
@@ -76,7 +78,8 @@ TEST(ViewerPicture, PaletteColoursComeOutAsTheirOwnIndices) {
   const uint16_t w = 96, h = 40;
   Bytes pixels(size_t{w} * h);
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) pixels[size_t{w} * y + x] = static_cast<uint8_t>((x / 6 + y * 7 + (x % 3)) % 16);
+    for (int x = 0; x < w; ++x)
+      pixels[size_t{w} * y + x] = static_cast<uint8_t>((x / 6 + y * 7 + (x % 3)) % 16);
   }
   const ScreenPng png = show(simpleGif(w, h, pixels, colours));
   ASSERT_TRUE(png.ok) << png.error;
@@ -96,10 +99,12 @@ TEST(ViewerPicture, InterlacedAndPlainEncodingsGiveTheSameScreen) {
     uint16_t width, height;
     std::vector<std::string> options;
   };
-  for (const Case& c : {Case{200, 77, {}}, Case{64, 8, {}}, Case{3, 3, {}}, Case{700, 400, {"-e"}}}) {
+  for (const Case& c :
+       {Case{200, 77, {}}, Case{64, 8, {}}, Case{3, 3, {}}, Case{700, 400, {"-e"}}}) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     const Picture p = shadedPicture(c.width, c.height);
-    const ScreenPng plain = show(simpleGif(p.width, p.height, p.pixels, p.colours, false), c.options);
+    const ScreenPng plain =
+        show(simpleGif(p.width, p.height, p.pixels, p.colours, false), c.options);
     const ScreenPng interlaced =
         show(simpleGif(p.width, p.height, p.pixels, p.colours, true), c.options);
     EXPECT_EQ(compareScreens(plain, interlaced), "");
@@ -131,7 +136,8 @@ TEST(ViewerPicture, TruncatedFileKeepsItsCompleteRows) {
       for (uint32_t x = 0; x < png.width; ++x) {
         // Rows above the cut come out as in the whole picture; below it, index 0.
         const uint8_t want = y < complete ? at(full, x, y) : 0;
-        ASSERT_EQ(at(png, x, y), want) << "x " << x << ", y " << y << " (complete rows " << complete << ")";
+        ASSERT_EQ(at(png, x, y), want)
+            << "x " << x << ", y " << y << " (complete rows " << complete << ")";
       }
     }
   }

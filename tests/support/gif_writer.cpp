@@ -93,7 +93,8 @@ Bytes imageData(int minCodeSize, const Bytes& packed, size_t blockSize, bool ter
 }
 
 Bytes encodeImageData(const Bytes& pixels, int minCodeSize, bool clearWhenFull) {
-  return imageData(minCodeSize, packCodes(lzwEncode(pixels, minCodeSize, clearWhenFull), minCodeSize));
+  return imageData(minCodeSize,
+                   packCodes(lzwEncode(pixels, minCodeSize, clearWhenFull), minCodeSize));
 }
 
 Bytes interlaceRows(const Bytes& pixels, uint16_t width, uint16_t height) {
@@ -156,8 +157,8 @@ Bytes simpleGif(uint16_t width, uint16_t height, const Bytes& pixels, const Byte
   spec.height = height;
   spec.globalColours = colours;
   spec.interlaced = interlaced;
-  spec.data = encodeImageData(interlaced ? interlaceRows(pixels, width, height) : pixels,
-                              minCodeSize);
+  spec.data =
+      encodeImageData(interlaced ? interlaceRows(pixels, width, height) : pixels, minCodeSize);
   return gifFile(spec);
 }
 

@@ -36,15 +36,15 @@ Bytes encodeImageData(const Bytes& pixels, int minCodeSize, bool clearWhenFull =
 Bytes interlaceRows(const Bytes& pixels, uint16_t width, uint16_t height);
 
 struct GifSpec {
-  uint16_t screenWidth = 0;  // 0: the image width
+  uint16_t screenWidth = 0;   // 0: the image width
   uint16_t screenHeight = 0;  // 0: the image height
   Bytes globalColours;        // R, G, B triples; 2, 4, ..., 256 entries; empty: no table
   Bytes extensions;           // bytes written between the colour table and the image
   uint16_t left = 0, top = 0;
   uint16_t width = 0, height = 0;
   bool interlaced = false;
-  Bytes localColours;  // a local colour table, or empty
-  Bytes data;          // the image data (see imageData)
+  Bytes localColours;   // a local colour table, or empty
+  Bytes data;           // the image data (see imageData)
   bool trailer = true;  // the 3Bh byte after the data
 };
 

@@ -144,12 +144,15 @@ std::string compareScreens(const ScreenPng& expected, const ScreenPng& actual) {
     for (size_t i = 0; i < std::max(expected.palette.size(), actual.palette.size()); i += 3) {
       auto entry = [i](const std::vector<uint8_t>& p) {
         std::ostringstream s;
-        if (i + 2 < p.size()) s << int(p[i]) << "," << int(p[i + 1]) << "," << int(p[i + 2]);
-        else s << "none";
+        if (i + 2 < p.size())
+          s << int(p[i]) << "," << int(p[i + 1]) << "," << int(p[i + 2]);
+        else
+          s << "none";
         return s.str();
       };
       if (entry(expected.palette) != entry(actual.palette)) {
-        why << " [" << i / 3 << "] " << entry(actual.palette) << " expected " << entry(expected.palette);
+        why << " [" << i / 3 << "] " << entry(actual.palette) << " expected "
+            << entry(expected.palette);
       }
     }
     return why.str();

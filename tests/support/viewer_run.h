@@ -9,8 +9,8 @@
 namespace ravo::test {
 
 struct RavoRun {
-  int exitCode = -1;     // -1 when the program did not exit normally
-  int signal = 0;        // the signal that ended it, if any
+  int exitCode = -1;  // -1 when the program did not exit normally
+  int signal = 0;     // the signal that ended it, if any
   bool timedOut = false;
   std::string standardOutput;
   std::string standardError;

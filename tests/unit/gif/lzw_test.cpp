@@ -1,12 +1,13 @@
 // The LZW decoder: hand-built code streams and encoded images, and agreement
 // with the plain reference decoder on random and corrupt data.
+#include "gif/lzw.h"
+
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 
-#include "gif/lzw.h"
 #include "support/gif_writer.h"
 #include "support/lzw_harness.h"
 #include "support/plain_lzw.h"
@@ -63,18 +64,28 @@ TEST(LzwDecoder, HandsOnRowsAsTheyComplete) {
       // 4 x 2, every pixel a root code: two full rows, nothing pending.
       {"two rows", {kClear, 0, 1, 2, 3, 3, 2, 1, 0, kEnd}, 4, {{0, 1, 2, 3}, {3, 2, 1, 0}}, 0},
       // End code after 10 pixels of a 4-wide image: 4, 4, then the partial 2 (sink says 1).
-      {"partial row", {kClear, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, kEnd}, 4,
-       {{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3}}, 1},
+      {"partial row",
+       {kClear, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, kEnd},
+       4,
+       {{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3}},
+       1},
       // Code 7 after "1 2": 6 = "1 2" was added by code 2, 7 = nextFreeCode is
       // "2" followed by its own first character.
       {"code equal to nextFreeCode", {kClear, 1, 2, 7, kEnd}, 8, {{1, 2, 2, 2}}, 1},
       // A table code: 6 = "1 2", 7 = "2 1"; codes 6 and 7 repeat them.
       {"table codes", {kClear, 1, 2, 1, 6, 7, kEnd}, 9, {{1, 2, 1, 1, 2, 2, 1}}, 1},
       // Several clear codes in a row count as one; the string table starts over.
-      {"repeated clears", {kClear, 3, kClear, kClear, kClear, 1, 2, 6, kEnd}, 5, {{3, 1, 2, 1, 2}}, 0},
+      {"repeated clears",
+       {kClear, 3, kClear, kClear, kClear, 1, 2, 6, kEnd},
+       5,
+       {{3, 1, 2, 1, 2}},
+       0},
       // A clear code in the middle restarts the table: 6 is then "1 2" again, not "3 3".
-      {"clear restarts the fill", {kClear, 3, 3, 6, kClear, 1, 2, 6, kEnd}, 4,
-       {{3, 3, 3, 3}, {1, 2, 1, 2}}, 0},
+      {"clear restarts the fill",
+       {kClear, 3, 3, 6, kClear, 1, 2, 6, kEnd},
+       4,
+       {{3, 3, 3, 3}, {1, 2, 1, 2}},
+       0},
       // After a clear code a code that names no entry yet becomes 0.
       {"unknown first code", {kClear, 7, 1, kEnd}, 2, {{0, 1}}, 0},
       // A code beyond nextFreeCode is decoded like nextFreeCode: previous string
@@ -115,7 +126,8 @@ TEST(LzwDecoder, EndOfDataDropsThePartialRow) {
   cutInBlock[1] = 200;  // the sub-block claims 200 bytes; only the packed bytes arrive
   const Case cases[] = {
       {"file ends", noEnd, {{1, 1, 1}, {2, 2, 2}}},
-      {"zero-length sub-block before an end code", imageData(2, packed, 1, true),
+      {"zero-length sub-block before an end code",
+       imageData(2, packed, 1, true),
        {{1, 1, 1}, {2, 2, 2}}},
       {"sub-block cut short", cutInBlock, {{1, 1, 1}, {2, 2, 2}}},
       {"only the code size byte", Bytes{2}, {}},
@@ -287,7 +299,8 @@ TEST(LzwDecoder, AgreesWithThePlainDecoderOnDamagedImages) {
   for (int round = 0; round < 200; ++round) {
     Bytes data = clean;
     const int flips = 1 + static_cast<int>(rng() % 8);
-    for (int i = 0; i < flips; ++i) data[1 + rng() % (data.size() - 1)] ^= uint8_t(1u << (rng() % 8));
+    for (int i = 0; i < flips; ++i)
+      data[1 + rng() % (data.size() - 1)] ^= uint8_t(1u << (rng() % 8));
     SCOPED_TRACE(round);
     decodeBoth(data, 120);
   }

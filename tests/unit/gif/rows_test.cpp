@@ -1,10 +1,11 @@
 // Row dispatch: rows reach the renderer in screen order, straight through for
 // plain images and through the even-row store for interlaced ones.
+#include "gif/rows.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "gif/rows.h"
 #include "render/diffuse.h"
 #include "support/gif_writer.h"
 

@@ -1,12 +1,12 @@
 // The error-diffusion renderer: error shares, table addressing, serpentine
 // scanning, edge cells, clipping and rows below the screen.
+#include "render/diffuse.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <random>
 #include <vector>
-
-#include "render/diffuse.h"
 
 namespace ravo::test {
 namespace {
@@ -80,9 +80,9 @@ TEST(ErrorShares, AddUpToTheErrorAndRoundHalfUp) {
   struct Case {
     int16_t error, below, ahead, behind, next;
   };
-  const Case cases[] = {{16, 5, 1, 3, 7},       {-16, -5, -1, -3, -7},  {8, 3, 1, 2, 2},
-                        {-8, -2, 0, -1, -5},    {255, 80, 16, 48, 111}, {-255, -80, -16, -48, -111},
-                        {1, 0, 0, 0, 1},        {-1, 0, 0, 0, -1}};
+  const Case cases[] = {{16, 5, 1, 3, 7},    {-16, -5, -1, -3, -7},  {8, 3, 1, 2, 2},
+                        {-8, -2, 0, -1, -5}, {255, 80, 16, 48, 111}, {-255, -80, -16, -48, -111},
+                        {1, 0, 0, 0, 1},     {-1, 0, 0, 0, -1}};
   for (Case c : cases) {
     SCOPED_TRACE(c.error);
     // Three cells of one component in the current and the next row; x is the middle.
@@ -110,9 +110,10 @@ TEST_F(Diffusion, TableAddressingPicksByteAndNibble) {
     int byte;
     bool high;
   };
-  const Case cases[] = {{0, 0, 0, 0, false},      {4, 0, 0, 0, true},         {8, 0, 0, 1, false},
-                        {0, 4, 0, 32, false},     {0, 0, 8, 2048, false},     {3, 3, 7, 0, false},
-                        {255, 255, 255, 65535, true}, {252, 0, 0, 31, true}, {0, 252, 0, 2016, false}};
+  const Case cases[] = {
+      {0, 0, 0, 0, false},          {4, 0, 0, 0, true},     {8, 0, 0, 1, false},
+      {0, 4, 0, 32, false},         {0, 0, 8, 2048, false}, {3, 3, 7, 0, false},
+      {255, 255, 255, 65535, true}, {252, 0, 0, 31, true},  {0, 252, 0, 2016, false}};
   for (Case c : cases) {
     SCOPED_TRACE(testing::Message() << c.r << "," << c.g << "," << c.b);
     std::vector<uint8_t> marked(65536, 0);
@@ -144,10 +145,9 @@ TEST(ClampAndMuldiv, Values) {
 
 // The same diffusion written out over a whole picture: one error plane per
 // row with a spare column at each end, scanned left to right on even rows.
-std::vector<std::vector<uint8_t>> referenceDiffusion(const std::vector<std::vector<uint8_t>>& rows,
-                                                     const std::vector<uint8_t>& table,
-                                                     const std::array<palette::PaletteColour, 16>& pal,
-                                                     const std::vector<uint8_t>& colours) {
+std::vector<std::vector<uint8_t>> referenceDiffusion(
+    const std::vector<std::vector<uint8_t>>& rows, const std::vector<uint8_t>& table,
+    const std::array<palette::PaletteColour, 16>& pal, const std::vector<uint8_t>& colours) {
   const int n = static_cast<int>(rows[0].size());
   std::vector<std::vector<std::array<int, 3>>> error(rows.size() + 1,
                                                      std::vector<std::array<int, 3>>(n + 2));
@@ -207,7 +207,7 @@ TEST_F(Diffusion, FirstRowAndOddRowStartReceiveNoError) {
   const uint8_t plain = render::lookupNearest(grey);
   std::vector<uint8_t> row(5, 1);
   render::renderRowDiffused(row.data(), 5);
-  EXPECT_EQ(render::indexRow()[0], plain);  // nothing came from above or before
+  EXPECT_EQ(render::indexRow()[0], plain);                 // nothing came from above or before
   EXPECT_NE(drawnRow(5), std::vector<uint8_t>(5, plain));  // the error does move along
   // Row 1 starts at its right end: the first pixel scanned there has only the
   // error from above. With the picture black above it, it shows the plain colour.
@@ -233,7 +233,7 @@ TEST_F(Diffusion, OnePixelRowWritesOnlyItsNeighbourCells) {
   for (int ch = 0; ch < 3; ++ch) {
     SCOPED_TRACE(ch);
     const int s5 = (5 * e[ch] + 8) >> 4, s1 = (e[ch] + 8) >> 4, s3 = (3 * e[ch] + 8) >> 4;
-    EXPECT_EQ(cur[0].c[ch], 0);  // the drawn row is clean again
+    EXPECT_EQ(cur[0].c[ch], 0);                     // the drawn row is clean again
     EXPECT_EQ(cur[1].c[ch], e[ch] - s5 - s1 - s3);  // edge cell n = 1
     EXPECT_EQ(next[0].c[ch], s5);
     EXPECT_EQ(next[1].c[ch], s1);
@@ -251,8 +251,8 @@ TEST_F(Diffusion, LongRowsAreClippedAndRowsBelowTheScreenIgnored) {
   std::fill(indices, indices + 800, uint8_t{0xEE});
   std::vector<uint8_t> row(12, 1);
   EXPECT_EQ(render::renderRowDiffused(row.data(), 12), 1);
-  EXPECT_EQ(drawnRow(8), std::vector<uint8_t>(8, 7));  // white is palette colour 7
-  EXPECT_EQ(indices[8], 0xEE);                          // nothing past the screen width
+  EXPECT_EQ(drawnRow(8), std::vector<uint8_t>(8, 7));      // white is palette colour 7
+  EXPECT_EQ(indices[8], 0xEE);                             // nothing past the screen width
   EXPECT_EQ(render::renderRowDiffused(row.data(), 0), 0);  // an empty row
   EXPECT_EQ(render::currentRow(), 1);
   EXPECT_EQ(render::renderRowDiffused(row.data(), 3), 1);  // a shorter row: its own pixels
