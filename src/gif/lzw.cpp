@@ -132,7 +132,7 @@ inline void copyForward(const uint8_t* src, uint8_t* dest, int32_t length) {
   for (int32_t i = 0; i < length; i += 8) store8(dest + i, load8(src + i));
 }
 
-constexpr uint64_t kHistory = 64 * 1024;  // output kept for copies of earlier strings
+constexpr uint64_t kHistory = 32 * 1024;  // output kept for copies of earlier strings
 constexpr uint64_t kSlack = kMaxCodes + 16;
 
 }  // namespace
@@ -167,7 +167,7 @@ int16_t decodeImage(uint16_t width) {
   // The output: every pixel decoded so far, of which the current row and the
   // latest kHistory bytes are kept in buffer (buffer[0] is output position base).
   const uint64_t capacity = width + 2 * kHistory + 2 * kSlack;
-  uint8_t* const buffer = new (std::nothrow) uint8_t[capacity]();
+  uint8_t* const buffer = new (std::nothrow) uint8_t[capacity];
   if (!buffer) return -10;
   uint64_t base = 0, end = 0, rowStart = 0;
   const RowSink sink = testSink ? testSink : emitRow;
