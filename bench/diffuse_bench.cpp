@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/mode.h"
+#include "display/planar.h"
 #include "palette/loader.h"
 #include "render/diffuse.h"
 
@@ -61,5 +62,30 @@ void diffusePicture(benchmark::State& state, bool photoLike) {
 }
 BENCHMARK_CAPTURE(diffusePicture, photo, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(diffusePicture, randomColours, false)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The planar writes alone (beginPlanarWrite, writeScanline of 640 pixels,
+// endPlanarWrite per row), to tell the renderer's own time from the emulated
+// adapter's.
+void planarWrites(benchmark::State& state) {
+  const bool modeSet = ravo::display::selectMode(3) > 0;
+  std::vector<uint8_t> row(640);
+  for (int x = 0; x < 640; ++x) row[x] = static_cast<uint8_t>(x % 16);
+  for (auto _ : state) {
+    for (uint16_t y = 0; y < 480; ++y) {
+      ravo::display::beginPlanarWrite();
+      ravo::display::writeScanline(0, y, row.data(), 640);
+      ravo::display::endPlanarWrite();
+    }
+  }
+  if (modeSet) ravo::display::restoreMode();
+  state.counters["ns_per_pixel"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 640 * 480,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(planarWrites)->Unit(benchmark::kMillisecond);
 
 }  // namespace
