@@ -35,7 +35,7 @@ Bytes encodeImageData(const Bytes& pixels, int minCodeSize, bool clearWhenFull =
 // file carries them: rows 0, 8, 16, ...; 4, 12, ...; 2, 6, ...; 1, 3, ...
 Bytes interlaceRows(const Bytes& pixels, uint16_t width, uint16_t height);
 
-struct GifSpec {
+struct GifLayout {
   uint16_t screenWidth = 0;   // 0: the image width
   uint16_t screenHeight = 0;  // 0: the image height
   Bytes globalColours;        // R, G, B triples; 2, 4, ..., 256 entries; empty: no table
@@ -50,7 +50,7 @@ struct GifSpec {
 
 // A whole GIF file: "GIF89a", screen descriptor, colour table, extensions,
 // image descriptor, local table, data, trailer.
-Bytes gifFile(const GifSpec& spec);
+Bytes gifFile(const GifLayout& layout);
 
 // A complete GIF of pixels (row-major, width x height) with the given colour
 // table, interlaced when asked for; minimum code size 8 unless given.

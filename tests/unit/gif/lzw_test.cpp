@@ -335,12 +335,12 @@ TEST(GifWriter, EncodedFilesDecodeWithAnIndependentDecoder) {
       SCOPED_TRACE(testing::Message() << minCodeSize << " " << clearWhenFull);
       const uint16_t w = 150, h = 90;
       const Bytes pixels = randomPixels(rng, size_t{w} * h, 1 << minCodeSize);
-      GifSpec spec;
-      spec.width = w;
-      spec.height = h;
-      spec.globalColours.assign(3u << minCodeSize, 0);
-      spec.data = encodeImageData(pixels, minCodeSize, clearWhenFull);
-      const Bytes file = gifFile(spec);
+      GifLayout layout;
+      layout.width = w;
+      layout.height = h;
+      layout.globalColours.assign(3u << minCodeSize, 0);
+      layout.data = encodeImageData(pixels, minCodeSize, clearWhenFull);
+      const Bytes file = gifFile(layout);
       MemoryReader reader{&file, 0};
       int error = 0;
       GifFileType* gif = DGifOpen(&reader, readMemory, &error);
