@@ -51,30 +51,31 @@ int32_t readBytes(uint8_t* dest, int32_t count) {
 }
 
 // ---- CodeReader: the data bytes of the sub-blocks, joined. ----
-constexpr int32_t kInputCapacity = 4096;
+constexpr int32_t kInputCapacity = 255 + 8;
 uint8_t dataBytes[kInputCapacity + 8];
 int32_t dataPosition;  // next unread byte
 int32_t dataEnd;       // end of the bytes read so far
 bool dataEnded;        // a zero-length sub-block, the end of the file or an error was met
 
-// Reads further sub-blocks while there is room. A length of 0 (the terminator,
-// reached before an end code) ends the image data; a sub-block cut short by the
-// end of the file delivers the bytes that arrived, and the data end after them.
-void readSubBlocks() {
+// Reads the next sub-block behind the bytes not used yet. A length of 0 (the
+// terminator, reached before an end code) ends the image data; a sub-block cut
+// short by the end of the file delivers the bytes that arrived, and the data
+// end after them. Sub-blocks are read only when a code needs their bytes, so
+// nothing after the end code is read.
+void readSubBlock() {
   const int32_t left = dataEnd - dataPosition;
   std::memmove(dataBytes, dataBytes + dataPosition, static_cast<size_t>(left));
   dataPosition = 0;
   dataEnd = left;
-  while (!dataEnded && dataEnd <= kInputCapacity - 255) {
-    const int16_t length = readByte();
-    if (length <= 0) {
-      dataEnded = true;
-      break;
-    }
-    const int32_t got = readBytes(dataBytes + dataEnd, length);
-    dataEnd += got;
-    if (got < length) dataEnded = true;
+  if (dataEnded) return;
+  const int16_t length = readByte();
+  if (length <= 0) {
+    dataEnded = true;
+    return;
   }
+  const int32_t got = readBytes(dataBytes + dataEnd, length);
+  dataEnd += got;
+  if (got < length) dataEnded = true;
 }
 
 // ---- LzwDecoder ----
@@ -187,17 +188,21 @@ int16_t decodeImage(uint16_t width) {
   // The next code, or -1 at the end of the data.
   auto nextCode = [&]() -> int32_t {
     if (bitCount < codeSize) {
-      if (dataEnd - dataPosition < 8) readSubBlocks();
       if (dataEnd - dataPosition >= 8) {
         bits |= load8(dataBytes + dataPosition) << bitCount;
         dataPosition += (63 - bitCount) >> 3;
         bitCount |= 56;
       } else {
-        while (bitCount < codeSize && dataPosition < dataEnd) {
-          bits |= uint64_t{dataBytes[dataPosition++]} << bitCount;
-          bitCount += 8;
+        // The last bytes of a sub-block, then the next sub-block if need be.
+        for (;;) {
+          while (bitCount <= 56 && dataPosition < dataEnd) {
+            bits |= uint64_t{dataBytes[dataPosition++]} << bitCount;
+            bitCount += 8;
+          }
+          if (bitCount >= codeSize) break;
+          readSubBlock();
+          if (dataPosition == dataEnd) return -1;
         }
-        if (bitCount < codeSize) return -1;
       }
     }
     const int32_t code = static_cast<int32_t>(bits & ((uint64_t{1} << codeSize) - 1));

@@ -247,6 +247,35 @@ TEST(LzwDecoder, WidthZeroDrawsNothingAndReadsNothing) {
   gif::setGifByteSourceForTests(nullptr, 0);
 }
 
+TEST(LzwDecoder, NothingAfterTheEndCodeIsRead) {
+  // The end code ends the second of three 2-byte sub-blocks; the third (and the
+  // terminator) must stay unread, whatever they hold.
+  Bytes data{2};
+  const Bytes packed = packCodes({kClear, 1, 2, 3, 1, 2, 3, 0, kEnd}, 2);
+  ASSERT_EQ(packed.size(), 4u);
+  for (size_t at = 0; at < 4; at += 2) {
+    data.push_back(2);
+    data.insert(data.end(), packed.begin() + static_cast<long>(at),
+                packed.begin() + static_cast<long>(at + 2));
+  }
+  const Bytes after{2, 0xFF, 0xFF, 0, 0x3B};
+  data.insert(data.end(), after.begin(), after.end());
+  gif::resetLzwDecoder();
+  gif::setGifByteSourceForTests(data.data(), data.size());
+  std::vector<Bytes> rows;
+  static std::vector<Bytes>* collect;
+  collect = &rows;
+  gif::setRowSinkForTests([](const uint8_t* row, uint16_t length) -> int16_t {
+    collect->emplace_back(row, row + length);
+    return 1;
+  });
+  EXPECT_EQ(gif::decodeImage(7), 0);
+  EXPECT_EQ(rows, (Rows{{1, 2, 3, 1, 2, 3, 0}}));
+  for (uint8_t b : after) EXPECT_EQ(gif::nextGifByte(), b);
+  gif::setRowSinkForTests(nullptr);
+  gif::setGifByteSourceForTests(nullptr, 0);
+}
+
 TEST(LzwDecoder, WideRowsAndLongStrings) {
   // One colour: strings grow to the longest the table allows; rows of 65535.
   const Bytes flat(65535u * 3u, 9);
