@@ -29,13 +29,10 @@ int16_t paletteComponent(uint8_t index, int k) {
 }
 
 // The desired colours of area row y, into entries 0..w-1 of an error row.
-void loadRampRow(ErrorCell* cells, const Rect& area, int16_t w, int16_t h, int16_t y, Axes axes,
-                 int channel, int16_t value) {
-  const int16_t down = muldiv(255, s16(y - area.top), h);
+void loadRampRow(ErrorCell* cells, const Rect& area, int16_t y, int16_t channel, int16_t value) {
+  const int16_t w = s16(area.right - area.left);
   for (int16_t x = 0; x < w; ++x) {
-    cells[x].c[channel] = value;
-    cells[x].c[axes.across] = muldiv(255, x, w);
-    cells[x].c[axes.down] = down;
+    cubeRampColour(area, channel, value, s16(area.left + x), y, cells[x].c);
   }
 }
 
@@ -58,6 +55,14 @@ void drawRampPixel(ErrorCell* cur, ErrorCell* next, int16_t x, bool forward) {
 
 }  // namespace
 
+void cubeRampColour(const Rect& area, int16_t channel, int16_t value, int16_t x, int16_t y,
+                    int16_t colour[3]) {
+  const Axes axes = kDiffusedAxes[channel];
+  colour[channel] = value;
+  colour[axes.across] = muldiv(255, s16(x - area.left), s16(area.right - area.left));
+  colour[axes.down] = muldiv(255, s16(y - area.top), s16(area.bottom - area.top));
+}
+
 CubeGrid cubeGridFor(int16_t screenWidth, int16_t screenHeight) {
   CubeGrid grid{s16(screenWidth == 800 ? 25 : 20), 32, 15};
   if (screenHeight == 350) {
@@ -74,11 +79,10 @@ void cubeTestDiffused(Rect area, int16_t channel, int16_t value) {
   const int16_t w = s16(area.right - area.left);
   const int16_t h = s16(area.bottom - area.top);
   if (w <= 0 || w > kMaxColumns || h <= 0 || channel < 0 || channel > 2) return;
-  const Axes axes = kDiffusedAxes[channel];
 
   // Error row (y AND 1) is the current row of screen row y.
-  loadRampRow(errorRow(area.top & 1), area, w, h, area.top, axes, channel, value);
-  loadRampRow(errorRow((area.top + 1) & 1), area, w, h, s16(area.top + 1), axes, channel, value);
+  loadRampRow(errorRow(area.top & 1), area, area.top, channel, value);
+  loadRampRow(errorRow((area.top + 1) & 1), area, s16(area.top + 1), channel, value);
   display::beginPlanarWrite();
   for (int16_t y = area.top; y < area.bottom; ++y) {
     ErrorCell* cur = errorRow(y & 1);
@@ -91,7 +95,7 @@ void cubeTestDiffused(Rect area, int16_t channel, int16_t value) {
     display::writeScanline(asUnsigned(area.left), asUnsigned(y), indexRow(), asUnsigned(w));
     // The row's colours two rows on replace what this row used; the error already
     // pushed into the next row stays.
-    loadRampRow(cur, area, w, h, s16(y + 2), axes, channel, value);
+    loadRampRow(cur, area, s16(y + 2), channel, value);
   }
   display::endPlanarWrite();
 }

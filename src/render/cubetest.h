@@ -23,6 +23,11 @@ void cubeTestDiffused(Rect area, int16_t channel, int16_t value);
 // entries 0..31 holding the last band's colours.
 void cubeTestOrdered(int16_t channel, int16_t value);
 
+// The colour cubeTestDiffused aims at in screen pixel (x, y) of the area, which
+// must have a width and a height; channel 0..2.
+void cubeRampColour(const Rect& area, int16_t channel, int16_t value, int16_t x, int16_t y,
+                    int16_t colour[3]);
+
 // The layout of the ordered pattern on a screen of the given size.
 struct CubeGrid {
   int16_t stepWidth;   // columns per step (32 steps across)

@@ -133,7 +133,9 @@ bool faceCoordinates(int16_t b, const int16_t p[3], int16_t q[3], SimplexCoordin
   // Where the line from q through p meets edge 0-1.
   int16_t shift = 0;
   if (!divide(p[1], s16(q[0] - p[0]), s16(q[1] - p[1]), shift)) return false;
-  const int16_t x0 = clampTo(s16(p[0] - shift), b);
+  // A colour far outside the triangle can put the intercept beyond 16 bits; it is
+  // held at the 16-bit limit on its own side, then at the edge's end.
+  const int16_t x0 = clampTo(saturate16(p[0] - shift), b);
   if (!divide(1024, x0, b, out.u)) return false;
   int16_t mx = s16(p[0] - x0), my = p[1];
   int16_t nx = s16(q[0] - x0), ny = q[1];

@@ -101,6 +101,10 @@ const DitherEntry& ditherEntry(int16_t colourIndex) {
   return entries[lowByte(colourIndex)];
 }
 
+void setDitherEntry(int16_t colourIndex, const DitherEntry& entry) {
+  entries[lowByte(colourIndex)] = entry;
+}
+
 void clearDitherEntries() {
   for (DitherEntry& entry : entries) entry = DitherEntry{};
 }
