@@ -8,7 +8,7 @@
 
 #include "driver/options.h"
 
-namespace ravo::testing {
+namespace ravo::fixture {
 namespace {
 
 void put16(std::vector<uint8_t>& out, int32_t v) {
@@ -20,12 +20,22 @@ void put16(std::vector<uint8_t>& out, int32_t v) {
 
 std::vector<uint8_t> uniformPaletteBytes(const std::vector<palette::PaletteColour>& colours,
                                          const std::vector<palette::SimplexRecord>& records) {
-  std::vector<uint8_t> out = {'M', 'O', 'R', 'V', 'A',  // magic
-                              0,   0,                    // not interpreted
+  std::vector<uint8_t> out = {'M',
+                              'O',
+                              'R',
+                              'V',
+                              'A',  // magic
+                              0,
+                              0,                                         // not interpreted
                               static_cast<uint8_t>(colours.size() - 1),  // colours minus one
-                              1,                                          // compression
-                              1,                                          // dither mode: uniform
-                              0,   0,   0,   0,   0,   0};                // not interpreted
+                              1,                                         // compression
+                              1,                                         // dither mode: uniform
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0};  // not interpreted
   for (const palette::PaletteColour& c : colours) {
     out.push_back(static_cast<uint8_t>(c.r));
     out.push_back(static_cast<uint8_t>(c.g));
@@ -94,10 +104,10 @@ palette::SimplexRecord cubeTetrahedron(uint8_t c0, uint8_t c1, uint8_t c2, uint8
 std::vector<palette::PaletteColour> greyRamp() {
   std::vector<palette::PaletteColour> colours;
   for (int16_t i = 0; i < 16; ++i) {
-    colours.push_back({static_cast<int16_t>(17 * i), static_cast<int16_t>(17 * i),
-                       static_cast<int16_t>(17 * i)});
+    colours.push_back(
+        {static_cast<int16_t>(17 * i), static_cast<int16_t>(17 * i), static_cast<int16_t>(17 * i)});
   }
   return colours;
 }
 
-}  // namespace ravo::testing
+}  // namespace ravo::fixture

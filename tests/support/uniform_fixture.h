@@ -8,7 +8,7 @@
 #include "palette/loader.h"
 #include "palette/simplex_record.h"
 
-namespace ravo::testing {
+namespace ravo::fixture {
 
 // The bytes of a uniform-mode palette file: header, the colours, then one 54-byte
 // record each. splitWeights are given in 1/1024, as the viewer reads them, and
@@ -31,4 +31,4 @@ palette::SimplexRecord cubeTetrahedron(uint8_t c0, uint8_t c1, uint8_t c2, uint8
 // with the index.
 std::vector<palette::PaletteColour> greyRamp();
 
-}  // namespace ravo::testing
+}  // namespace ravo::fixture

@@ -1,8 +1,8 @@
 // The integer trigonometry of uniform mode: both tables, the folding of angles,
 // the octants of atan2 and the rounding of turns.
-#include <gtest/gtest.h>
-
 #include "render/angle.h"
+
+#include <gtest/gtest.h>
 
 namespace ravo::render {
 namespace {
@@ -12,18 +12,29 @@ struct AngleValue {
 };
 
 TEST(FixedSin, FollowsTheTableInEveryQuadrant) {
-  for (AngleValue c : {AngleValue{0, 0}, {300, 16394}, {450, 23183}, {600, 28393}, {900, 32767},
-                       {1800, 0}, {2700, -32767}, {3599, -57}, {3600, 0}, {4499, 32767},
+  for (AngleValue c : {AngleValue{0, 0},
+                       {300, 16394},
+                       {450, 23183},
+                       {600, 28393},
+                       {900, 32767},
+                       {1800, 0},
+                       {2700, -32767},
+                       {3599, -57},
+                       {3600, 0},
+                       {4499, 32767},
                        // quadrants 1 and 2 fold onto 0..900
-                       {1500, 16394}, {2100, -16394}, {3300, -16394}, {3900, 16394}}) {
+                       {1500, 16394},
+                       {2100, -16394},
+                       {3300, -16394},
+                       {3900, 16394}}) {
     SCOPED_TRACE(c.angle);
     EXPECT_EQ(fixedSin(c.angle), c.expected);
   }
 }
 
 TEST(FixedSin, IsZeroOutsideZeroTo4499) {
-  for (int16_t angle : {int16_t{-1}, int16_t{-900}, int16_t{-32768}, int16_t{4500},
-                        int16_t{7199}, int16_t{32767}}) {
+  for (int16_t angle : {int16_t{-1}, int16_t{-900}, int16_t{-32768}, int16_t{4500}, int16_t{7199},
+                        int16_t{32767}}) {
     SCOPED_TRACE(angle);
     EXPECT_EQ(fixedSin(angle), 0);
   }
@@ -31,8 +42,12 @@ TEST(FixedSin, IsZeroOutsideZeroTo4499) {
 
 TEST(FixedSin, SaturatesNearNinetyDegrees) {
   // Row 17 interpolates past 32767 (899 would give 32781); the result is held.
-  for (AngleValue c : {AngleValue{899, 32767}, {901, 32767}, {2699, -32767}, {2701, -32767},
-                       {4499, 32767}, {895, 32767}}) {
+  for (AngleValue c : {AngleValue{899, 32767},
+                       {901, 32767},
+                       {2699, -32767},
+                       {2701, -32767},
+                       {4499, 32767},
+                       {895, 32767}}) {
     SCOPED_TRACE(c.angle);
     EXPECT_EQ(fixedSin(c.angle), c.expected);
   }
@@ -41,9 +56,17 @@ TEST(FixedSin, SaturatesNearNinetyDegrees) {
 }
 
 TEST(FixedCos, IsTheSineAQuarterTurnOn) {
-  for (AngleValue c : {AngleValue{0, 32767}, {450, 23183}, {900, 0}, {1350, -23183},
-                       {1800, -32767}, {2700, 0}, {3600, 32767}, {-1, 32767}, {-900, 0},
-                       {7199, 32767}, {4499, 57}}) {
+  for (AngleValue c : {AngleValue{0, 32767},
+                       {450, 23183},
+                       {900, 0},
+                       {1350, -23183},
+                       {1800, -32767},
+                       {2700, 0},
+                       {3600, 32767},
+                       {-1, 32767},
+                       {-900, 0},
+                       {7199, 32767},
+                       {4499, 57}}) {
     SCOPED_TRACE(c.angle);
     EXPECT_EQ(fixedCos(c.angle), c.expected);
   }
@@ -64,17 +87,32 @@ TEST(FixedAtan2, FindsTheDirectionInEveryOctant) {
   struct Case {
     int16_t y, x, expected;
   };
-  for (Case c : {
-           // diagonals and axes
-           Case{1, 1, 450}, {1, -1, 1350}, {-1, -1, 2250}, {-1, 1, 3150}, {0, 0, 0},
-           {5, 0, 900}, {-5, 0, 2700}, {0, -5, 1800}, {0, 5, 0},
-           // one vector in each octant, atan(1/2) = 26.6 degrees
-           {1, 2, 266}, {2, 1, 634}, {2, -1, 1166}, {1, -2, 1534}, {-1, -2, 2066},
-           {-2, -1, 2434}, {-2, 1, 2966}, {-1, 2, 3334},
-           // the extremes of the component range
-           {32767, 32767, 450}, {-32767, -32767, 2250}, {-32768, -32768, 2250},
-           {0, -32768, 1800}, {-32768, 0, 2700}}) {
-    SCOPED_TRACE(testing::Message() << "y " << c.y << " x " << c.x);
+  for (Case c : {// diagonals and axes
+                 Case{1, 1, 450},
+                 {1, -1, 1350},
+                 {-1, -1, 2250},
+                 {-1, 1, 3150},
+                 {0, 0, 0},
+                 {5, 0, 900},
+                 {-5, 0, 2700},
+                 {0, -5, 1800},
+                 {0, 5, 0},
+                 // one vector in each octant, atan(1/2) = 26.6 degrees
+                 {1, 2, 266},
+                 {2, 1, 634},
+                 {2, -1, 1166},
+                 {1, -2, 1534},
+                 {-1, -2, 2066},
+                 {-2, -1, 2434},
+                 {-2, 1, 2966},
+                 {-1, 2, 3334},
+                 // the extremes of the component range
+                 {32767, 32767, 450},
+                 {-32767, -32767, 2250},
+                 {-32768, -32768, 2250},
+                 {0, -32768, 1800},
+                 {-32768, 0, 2700}}) {
+    SCOPED_TRACE(::testing::Message() << "y " << c.y << " x " << c.x);
     EXPECT_EQ(fixedAtan2(c.y, c.x), c.expected);
   }
 }
@@ -138,9 +176,13 @@ TEST(RotateByAngle, TurnsAVectorOntoTheFirstAxis) {
   struct Case {
     int16_t x, y, length;
   };
-  for (Case c : {Case{3000, 4000, 5000}, {-3000, 4000, 5000}, {-3000, -4000, 5000},
-                 {3000, -4000, 5000}, {16320, 16320, 23080}, {0, -9000, 9000}}) {
-    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+  for (Case c : {Case{3000, 4000, 5000},
+                 {-3000, 4000, 5000},
+                 {-3000, -4000, 5000},
+                 {3000, -4000, 5000},
+                 {16320, 16320, 23080},
+                 {0, -9000, 9000}}) {
+    SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
     int16_t x = c.x, y = c.y;
     rotateByAngle(x, y, static_cast<int16_t>(3600 - fixedAtan2(y, x)));
     // The sine table runs up to 16/32768 above the exact values, so turned vectors
