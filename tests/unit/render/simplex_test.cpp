@@ -167,6 +167,46 @@ TEST(RecordCoordinates, RefuseADegenerateRecord) {
   }
 }
 
+TEST(RecordCoordinates, StayInRangeForArbitraryRecords) {
+  // Records as a damaged file could hold them: every field any 16-bit value. The
+  // geometry must neither fault (the sanitizer run watches overflow and division
+  // by zero) nor leave 0..1024 when it gives coordinates.
+  uint32_t seed = 12345;
+  auto next16 = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int16_t>(seed >> 16);
+  };
+  int placed = 0;
+  for (int n = 0; n < 3000; ++n) {
+    SimplexRecord r{};
+    for (int16_t* field :
+         {&r.origin[0], &r.origin[1], &r.origin[2], &r.corner1[0], &r.corner2[0], &r.corner2[1],
+          &r.corner2[2], &r.corner3[0], &r.corner3[1], &r.corner3[2], &r.turn1Sine, &r.turn1Cosine,
+          &r.turn2Sine, &r.turn2Cosine}) {
+      *field = next16();
+    }
+    // Every third record keeps its corners small, so that the cases in the plane
+    // and on the edges come up too.
+    if (n % 3 == 0) {
+      for (int16_t* field : {&r.corner1[0], &r.corner2[0], &r.corner2[1], &r.corner2[2],
+                             &r.corner3[0], &r.corner3[1], &r.corner3[2]}) {
+        *field = static_cast<int16_t>(*field % 64);
+      }
+    }
+    const int16_t colour[3] = {static_cast<int16_t>(next16() & 255),
+                               static_cast<int16_t>(next16() & 255),
+                               static_cast<int16_t>(next16() & 255)};
+    SimplexCoordinates c{};
+    if (!recordCoordinates(r, colour, c)) continue;
+    ++placed;
+    for (int16_t value : {c.u, c.v, c.t}) {
+      ASSERT_GE(value, 0) << "record " << n;
+      ASSERT_LE(value, 1024) << "record " << n;
+    }
+  }
+  EXPECT_GT(placed, 1000);
+}
+
 // --- The search, through palette files loaded by the viewer's loader ------------
 
 // A split of the cube tetrahedron at its centroid (weights 256 each), with the
