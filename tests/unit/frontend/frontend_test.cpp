@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/options.h"
 #include "palette/loader.h"
 #include "support/png_read.h"
 
@@ -139,7 +140,8 @@ std::string readAll(const fs::path& path) {
 }
 
 // Runs the ravo binary in folder with the arguments after the program name; no
-// display server, standard input from /dev/null, both outputs captured.
+// display server, standard input from /dev/null, both outputs captured. A run
+// killed by a signal gives exit code -1.
 RunResult runRavo(const fs::path& folder, const std::vector<std::string>& arguments) {
   const fs::path outPath = folder / "stdout.txt", errPath = folder / "stderr.txt";
   const pid_t child = fork();
@@ -152,8 +154,12 @@ RunResult runRavo(const fs::path& folder, const std::vector<std::string>& argume
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    // No display server, and no fallback video driver that would make a window
+    // nobody sees.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    alarm(120);  // a run that waits for a key that never comes ends here
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(RAVO_BINARY));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -273,6 +279,9 @@ testing::IndexedPng::Colour egaColour(uint8_t reg) {
 // End to end through the whole viewer: -e on a VGA gives the 640 x 350 screen in
 // the EGA colours, the picture of palette colours as exactly their indices.
 TEST_F(FrontendProgram, SaveWithEgaGivesTheEgaScreenInItsColours) {
+  // The colours and EGA registers of the palette file the run will load.
+  driver::resetOptions();
+  palette::resetPalette();
   ASSERT_EQ(palette::loadPaletteFile(RAVO_BINARY, "RAVO.MRV"), 0)
       << "the build writes RAVO.MRV beside ravo";
   std::vector<palette::PaletteColour> colours(palette::paletteColours(),
