@@ -331,6 +331,14 @@ TEST_F(FrontendProgram, AnUnwritablePngIsAFrontEndErrorThatLeavesTheViewerOutput
   EXPECT_NE(failed.err.find("no/such/folder/out.png"), std::string::npos) << failed.err;
 }
 
+TEST_F(FrontendProgram, AutoWithoutDisplayOrTerminalRunsWithoutAScreen) {
+  // Standard output is a file and no display server answers: no screen, no error.
+  const RunResult result = run({"--save=out.png", "-r200"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(fs::exists(folder_ / "out.png"));
+}
+
 TEST_F(FrontendProgram, NoPngWithoutTheKeyWait) {
   // No graphics mode on an adapter without EGA or VGA: the run never waits for a key.
   const RunResult result = run({"--display=none", "--adapter=none", "--save=out.png", "-r200"});
