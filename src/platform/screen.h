@@ -16,8 +16,10 @@ class Screen {
   virtual void modeChanged(uint8_t biosMode, bool graphics, uint16_t width, uint16_t height) = 0;
   // Palette registers or DAC entries changed.
   virtual void paletteChanged() = 0;
-  // Rows [first, last] were written (reported at most once per row batch; see
-  // takeDirtyRows in video.h for pulling instead).
+  // Rows [first, last] were written. A row is reported once its writes are done:
+  // when writes move on to another row, when drawing ends (Bit Mask back to FFh,
+  // Enable Set/Reset written), at a key poll, and before a mode or palette change;
+  // never per pixel. takeDirtyRows in video.h pulls the same news instead.
   virtual void rowsWritten(uint16_t first, uint16_t last) = 0;
   // The keyboard is polled. The first poll after drawing is where the viewer
   // starts to wait for a key.

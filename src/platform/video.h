@@ -124,6 +124,16 @@ constexpr uint32_t expandNibble(uint32_t nibble) {
   return ((nibble & 1u) ? 0x000000FFu : 0u) | ((nibble & 2u) ? 0x0000FF00u : 0u) |
          ((nibble & 4u) ? 0x00FF0000u : 0u) | ((nibble & 8u) ? 0xFF000000u : 0u);
 }
+struct NibbleFills {
+  uint32_t fill[16];
+};
+constexpr NibbleFills makeNibbleFills() {
+  NibbleFills table{};
+  for (uint32_t n = 0; n < 16; ++n) table.fill[n] = expandNibble(n);
+  return table;
+}
+// expandNibble as a table, for the inner loop.
+inline constexpr NibbleFills kNibbleFills = makeNibbleFills();
 
 // The out-of-line parts: registers other than Set/Reset and Bit Mask, other
 // ports, and the bookkeeping when a write leaves the row last noted.
@@ -146,7 +156,7 @@ inline void portOutWord(uint16_t port, uint16_t value) {
   if (index == 0) {
     // Set/Reset holds 4 bits; the rest of the byte is dropped.
     a.setReset = data & 0x0Fu;
-    a.setResetFill = detail::expandNibble(data);
+    a.setResetFill = detail::kNibbleFills.fill[data & 0x0Fu];
   } else if (index == 8) {
     a.bitMask = data;
     a.bitMaskFill = data * 0x01010101u;

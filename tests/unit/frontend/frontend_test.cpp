@@ -1,0 +1,350 @@
+// The front end: "--" options out of the argument list wherever they stand, its
+// errors on standard error with exit code 2, and --save end to end.
+#include "frontend/frontend.h"
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/options.h"
+#include "palette/loader.h"
+#include "support/png_read.h"
+
+namespace ravo::frontend {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::AdapterKind;
+
+// --- Splitting the argument list ---------------------------------------------------
+
+FrontendSettings split(const std::vector<std::string>& arguments, bool& ok, std::string& error) {
+  std::vector<const char*> argv;
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  FrontendSettings settings;
+  ok = splitArguments(static_cast<int>(argv.size()), argv.data(), settings, error);
+  return settings;
+}
+
+TEST(FrontendArguments, OptionsAnywhereAreTakenOutAndTheRestReachTheViewerExactly) {
+  struct Case {
+    std::vector<std::string> argv;
+    std::vector<std::string> viewer;
+    DisplayChoice display;
+    AdapterKind adapter;
+    std::string save;
+    bool help, version;
+  };
+  const Case cases[] = {
+      {{"ravo"}, {"ravo"}, DisplayChoice::automatic, AdapterKind::vgaColour, "", false, false},
+      {{"ravo", "--display=none", "-e", "pic", "--save=out.png", "-x"},
+       {"ravo", "-e", "pic", "-x"},
+       DisplayChoice::none,
+       AdapterKind::vgaColour,
+       "out.png",
+       false,
+       false},
+      // The later of two settings wins; '-', '/NAME', empty and spaced arguments pass as typed.
+      {{"ravo", "--adapter=ega", "/NAME", "-", "--adapter=vga-mono", "", " a b "},
+       {"ravo", "/NAME", "-", "", " a b "},
+       DisplayChoice::automatic,
+       AdapterKind::vgaMono,
+       "",
+       false,
+       false},
+      {{"./ravo", "-m100", "pic.gif", "--display=window", "--display=terminal", "-u3"},
+       {"./ravo", "-m100", "pic.gif", "-u3"},
+       DisplayChoice::terminal,
+       AdapterKind::vgaColour,
+       "",
+       false,
+       false},
+      {{"ravo", "-r200", "--adapter=none", "--help", "--version", "--save=a=b.png"},
+       {"ravo", "-r200"},
+       DisplayChoice::automatic,
+       AdapterKind::none,
+       "a=b.png",
+       true,
+       true},
+      {{"ravo", "--display=auto", "--adapter=vga"},
+       {"ravo"},
+       DisplayChoice::automatic,
+       AdapterKind::vgaColour,
+       "",
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
+    bool ok = false;
+    std::string error;
+    const FrontendSettings settings = split(c.argv, ok, error);
+    SCOPED_TRACE(c.argv.size());
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(settings.viewerArguments, c.viewer);
+    EXPECT_EQ(settings.display, c.display);
+    EXPECT_EQ(settings.adapter, c.adapter);
+    EXPECT_EQ(settings.savePath, c.save);
+    EXPECT_EQ(settings.help, c.help);
+    EXPECT_EQ(settings.version, c.version);
+  }
+}
+
+TEST(FrontendArguments, UnknownOptionsAndBadValuesAreRefusedByName) {
+  for (const char* bad : {"--", "--frobnicate", "--displa=none", "--Display=none", "--display",
+                          "--display=", "--display=x11", "--adapter=cga", "--adapter", "--save",
+                          "--save=", "--help=1", "--version2", "--save-as=x.png"}) {
+    SCOPED_TRACE(bad);
+    bool ok = true;
+    std::string error;
+    split({"ravo", "pic", bad}, ok, error);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(error.empty());
+    const std::string name = std::string(bad).substr(0, std::string(bad).find('='));
+    EXPECT_NE(error.find(name), std::string::npos) << error;
+  }
+}
+
+TEST(FrontendArguments, WindowTitleNamesTheSourceFile) {
+  struct Case {
+    std::vector<std::string> viewer;
+    std::string title;
+  };
+  for (const Case& c :
+       {Case{{"ravo", "-e", "/X.MRV", "pics/sunset.gif", "-a"}, "ravo - sunset.gif"},
+        Case{{"ravo", "pic"}, "ravo - pic"}, Case{{"ravo", "-r200"}, "ravo"},
+        Case{{"ravo"}, "ravo"}}) {
+    EXPECT_EQ(windowTitle(c.viewer), c.title);
+  }
+}
+
+// --- The program ---------------------------------------------------------------------
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs the ravo binary in folder with the arguments after the program name; no
+// display server, standard input from /dev/null, both outputs captured. A run
+// killed by a signal gives exit code -1.
+RunResult runRavo(const fs::path& folder, const std::vector<std::string>& arguments) {
+  const fs::path outPath = folder / "stdout.txt", errPath = folder / "stderr.txt";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    // No display server, and no fallback video driver that would make a window
+    // nobody sees.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    alarm(120);  // a run that waits for a key that never comes ends here
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(RAVO_BINARY));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(RAVO_BINARY, argv.data());
+    _exit(127);
+  }
+  RunResult run;
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+    run.exitCode = WEXITSTATUS(status);
+  }
+  run.out = readAll(outPath);
+  run.err = readAll(errPath);
+  fs::remove(outPath);
+  fs::remove(errPath);
+  return run;
+}
+
+class FrontendProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(::testing::TempDir()) /
+              ("ravo_frontend_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  RunResult run(const std::vector<std::string>& arguments) { return runRavo(folder_, arguments); }
+  fs::path folder_;
+};
+
+TEST_F(FrontendProgram, FrontEndErrorsGoToStandardErrorWithExitCodeTwo) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"-e", "--frobnicate", "pic"},
+                                             {"--display=none", "--adapter=cga"},
+                                             {"pic", "--save="},
+                                             // Explicit screens that cannot be made here.
+                                             {"--display=window", "-r200"},
+                                             {"--display=terminal", "-r200"}}) {
+    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+    const RunResult result = run(arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");  // the viewer never ran
+    EXPECT_NE(result.err.find("ravo: "), std::string::npos) << result.err;
+  }
+}
+
+TEST_F(FrontendProgram, VersionAndHelpPrintAndStop) {
+  const RunResult version = run({"--version", "pic"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "ravo 2.01\n");
+  EXPECT_EQ(version.err, "");
+  const RunResult help = run({"-e", "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("--display=auto|window|terminal|none"), std::string::npos);
+  EXPECT_NE(help.out.find("--save=FILE.png"), std::string::npos);
+  EXPECT_EQ(help.out.find("RAVO v2.01"), std::string::npos);  // no viewer banner
+  EXPECT_EQ(help.err, "");
+}
+
+TEST_F(FrontendProgram, ViewerSeesTheSameArgumentsWhereverTheOptionsStand) {
+  // Compared with the options first, the viewer's output and exit code are the same.
+  for (const std::vector<std::string>& viewer : std::vector<std::vector<std::string>>{
+           {"-x"}, {}, {"-e", "missing"}, {"/NOSUCH.MRV", "pic"}}) {
+    std::vector<std::string> first = {"--display=none", "--adapter=vga"};
+    first.insert(first.end(), viewer.begin(), viewer.end());
+    std::vector<std::string> spread = viewer;
+    spread.insert(spread.begin() + static_cast<long>(spread.size() / 2), "--display=none");
+    spread.push_back("--adapter=vga");
+    const RunResult a = run(first), b = run(spread);
+    EXPECT_EQ(a.exitCode, b.exitCode);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(b.err, "");
+  }
+  // A bad switch is the viewer's own message on standard output.
+  const RunResult bad = run({"--display=none", "-x"});
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.out.find(" Incorrect Switch -? "), std::string::npos) << bad.out;
+  EXPECT_EQ(bad.err, "");
+}
+
+// A GIF of width x height with the given colours (at most 16) and pixels.
+void writeGif(const fs::path& path, int width, int height,
+              const std::vector<palette::PaletteColour>& colours,
+              const std::vector<uint8_t>& pixels) {
+  GifColorType map[16] = {};
+  for (size_t i = 0; i < colours.size(); ++i) {
+    map[i] =
+        GifColorType{static_cast<GifByteType>(colours[i].r), static_cast<GifByteType>(colours[i].g),
+                     static_cast<GifByteType>(colours[i].b)};
+  }
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+  ASSERT_NE(gif, nullptr);
+  ColorMapObject* colourMap = GifMakeMapObject(16, map);
+  ASSERT_EQ(EGifPutScreenDesc(gif, width, height, 4, 0, colourMap), GIF_OK);
+  ASSERT_EQ(EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr), GIF_OK);
+  std::vector<GifPixelType> row(static_cast<size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) row[x] = pixels[static_cast<size_t>(y) * width + x];
+    ASSERT_EQ(EGifPutLine(gif, row.data(), width), GIF_OK);
+  }
+  GifFreeMapObject(colourMap);
+  ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+}
+
+// The colour an EGA register shows: per channel twice the high bit (bits 0..2 =
+// blue, green, red) plus the low bit (bits 3..5), as 0, 85, 170, 255.
+testing::IndexedPng::Colour egaColour(uint8_t reg) {
+  auto level = [reg](int high, int low) {
+    return static_cast<uint8_t>(85 * (2 * ((reg >> high) & 1) + ((reg >> low) & 1)));
+  };
+  return {level(2, 5), level(1, 4), level(0, 3)};
+}
+
+// End to end through the whole viewer: -e on a VGA gives the 640 x 350 screen in
+// the EGA colours, the picture of palette colours as exactly their indices.
+TEST_F(FrontendProgram, SaveWithEgaGivesTheEgaScreenInItsColours) {
+  // The colours and EGA registers of the palette file the run will load.
+  driver::resetOptions();
+  palette::resetPalette();
+  ASSERT_EQ(palette::loadPaletteFile(RAVO_BINARY, "RAVO.MRV"), 0)
+      << "the build writes RAVO.MRV beside ravo";
+  std::vector<palette::PaletteColour> colours(palette::paletteColours(),
+                                              palette::paletteColours() + 16);
+  std::vector<uint8_t> registers(palette::egaPaletteRegisters(),
+                                 palette::egaPaletteRegisters() + 16);
+  // 64 x 8 pixels: four columns per palette colour, the order turned every row.
+  const int width = 64, height = 8;
+  std::vector<uint8_t> pixels(width * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) pixels[y * width + x] = static_cast<uint8_t>((x / 4 + y) & 15);
+  }
+  writeGif(folder_ / "pic.gif", width, height, colours, pixels);
+
+  const RunResult result = run({"--display=none", "--save=out.png", "-e", "pic.gif"});
+  EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+  EXPECT_EQ(result.err, "");
+  testing::IndexedPng png;
+  std::string why;
+  ASSERT_TRUE(testing::readIndexedPng((folder_ / "out.png").string(), png, why)) << why;
+  EXPECT_EQ(png.width, 640u);
+  EXPECT_EQ(png.height, 350u);
+  ASSERT_EQ(png.palette.size(), 16u);
+  for (int i = 0; i < 16; ++i) {
+    const testing::IndexedPng::Colour expected = egaColour(registers[i]);
+    EXPECT_EQ(png.palette[i].r, expected.r) << i;
+    EXPECT_EQ(png.palette[i].g, expected.g) << i;
+    EXPECT_EQ(png.palette[i].b, expected.b) << i;
+  }
+  int wrong = 0;
+  for (int y = 0; y < 350; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const uint8_t expected = x < width && y < height ? pixels[y * width + x] : 0;
+      wrong += png.at(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) != expected;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  palette::resetPalette();
+}
+
+TEST_F(FrontendProgram, AnUnwritablePngIsAFrontEndErrorThatLeavesTheViewerOutputAlone) {
+  const RunResult plain = run({"--display=none", "-r200"});
+  const RunResult failed = run({"--display=none", "--save=no/such/folder/out.png", "-r200"});
+  EXPECT_EQ(plain.exitCode, 0);
+  EXPECT_EQ(failed.exitCode, 2);
+  EXPECT_EQ(failed.out, plain.out);
+  EXPECT_NE(failed.err.find("no/such/folder/out.png"), std::string::npos) << failed.err;
+}
+
+TEST_F(FrontendProgram, AutoWithoutDisplayOrTerminalRunsWithoutAScreen) {
+  // Standard output is a file and no display server answers: no screen, no error.
+  const RunResult result = run({"--save=out.png", "-r200"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(fs::exists(folder_ / "out.png"));
+}
+
+TEST_F(FrontendProgram, NoPngWithoutTheKeyWait) {
+  // No graphics mode on an adapter without EGA or VGA: the run never waits for a key.
+  const RunResult result = run({"--display=none", "--adapter=none", "--save=out.png", "-r200"});
+  EXPECT_FALSE(fs::exists(folder_ / "out.png"));
+  EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+}  // namespace ravo::frontend

@@ -1,0 +1,377 @@
+// The emulated adapter: graphics controller, BIOS services, palette, DAC, and
+// what an attached screen hears.
+#include "platform/video.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "platform/devices.h"
+#include "platform/screen.h"
+
+namespace ravo::platform {
+namespace {
+
+using Planes = std::array<uint8_t, 4>;
+
+void out(uint8_t index, uint8_t value) {
+  portOutWord(0x3CE, static_cast<uint16_t>(value << 8 | index));
+}
+
+void setMode(uint8_t mode) {
+  BiosRegisters regs;
+  regs.ax = mode;
+  videoBios(regs);
+}
+
+// Puts planes[k] into plane k at offset, using only the graphics controller: one
+// Set/Reset write per bit through a one-bit mask.
+void fillByte(uint16_t offset, Planes planes) {
+  out(1, 0x0F);
+  out(3, 0x00);
+  for (int bit = 0; bit < 8; ++bit) {
+    uint8_t colour = 0;
+    for (int k = 0; k < 4; ++k) colour |= ((planes[k] >> bit) & 1) << k;
+    out(0, colour);
+    out(8, static_cast<uint8_t>(1 << bit));
+    videoWrite(offset, videoRead(offset));
+  }
+  out(0, 0);
+  out(1, 0);
+  out(8, 0xFF);
+}
+
+Planes planesAt(uint16_t offset) {
+  return {planeByte(0, offset), planeByte(1, offset), planeByte(2, offset), planeByte(3, offset)};
+}
+
+class VideoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    attachScreen(nullptr);
+    powerOn(AdapterKind::vgaColour);
+  }
+  void TearDown() override { attachScreen(nullptr); }
+};
+
+TEST_F(VideoTest, ReadLoadsAllFourLatchesAndReturnsTheReadMapPlane) {
+  setMode(0x12);
+  fillByte(100, {0x12, 0x34, 0x56, 0x78});
+  EXPECT_EQ(videoRead(100), 0x12);  // read map 0 after the mode set
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(latch(k), (Planes{0x12, 0x34, 0x56, 0x78}[k])) << k;
+  out(4, 2);
+  EXPECT_EQ(videoRead(100), 0x56);
+  // The latches follow the last read, not the last write.
+  fillByte(101, {1, 2, 3, 4});
+  videoRead(100);
+  EXPECT_EQ(latch(3), 0x78);
+}
+
+TEST_F(VideoTest, WriteModeZeroCombinesDataSetResetFunctionAndBitMask) {
+  struct Case {
+    const char* what;
+    uint8_t enable, setReset, rotate, mask, cpu;
+    Planes expected;  // latches are {F0h, 0Fh, 55h, AAh} in every case
+  };
+  const Case cases[] = {
+      {"CPU byte to every plane", 0x00, 0x0F, 0x00, 0xFF, 0xA5, {0xA5, 0xA5, 0xA5, 0xA5}},
+      {"Set/Reset to every plane", 0x0F, 0x05, 0x00, 0xFF, 0x00, {0xFF, 0x00, 0xFF, 0x00}},
+      {"Set/Reset in planes 0 and 1 only", 0x03, 0x01, 0x00, 0xFF, 0x3C, {0xFF, 0x00, 0x3C, 0x3C}},
+      {"bit mask keeps latched bits", 0x0F, 0x0F, 0x00, 0x81, 0x00, {0xF1, 0x8F, 0xD5, 0xAB}},
+      {"rotate right by 4", 0x00, 0x00, 0x04, 0xFF, 0x0F, {0xF0, 0xF0, 0xF0, 0xF0}},
+      {"rotate right by 1", 0x00, 0x00, 0x01, 0xFF, 0x01, {0x80, 0x80, 0x80, 0x80}},
+      {"AND with latches", 0x00, 0x00, 0x08, 0xFF, 0x3C, {0x30, 0x0C, 0x14, 0x28}},
+      {"OR with latches", 0x00, 0x00, 0x10, 0xFF, 0x3C, {0xFC, 0x3F, 0x7D, 0xBE}},
+      {"XOR with latches", 0x00, 0x00, 0x18, 0xFF, 0x3C, {0xCC, 0x33, 0x69, 0x96}},
+      {"Set/Reset XOR latches under a mask",
+       0x0F,
+       0x03,
+       0x18,
+       0x0F,
+       0x00,
+       {0xFF, 0x00, 0x55, 0xAA}},
+  };
+  setMode(0x12);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fillByte(7, {0xF0, 0x0F, 0x55, 0xAA});
+    fillByte(8, {0x11, 0x22, 0x33, 0x44});
+    videoRead(7);
+    out(1, c.enable);
+    out(0, c.setReset);
+    out(3, c.rotate);
+    out(8, c.mask);
+    videoWrite(7, c.cpu);
+    EXPECT_EQ(planesAt(7), c.expected);
+    EXPECT_EQ(planesAt(8), (Planes{0x11, 0x22, 0x33, 0x44}));  // the neighbour is untouched
+  }
+}
+
+TEST_F(VideoTest, RegistersKeepTheirWidths) {
+  out(0, 0x1F);  // Set/Reset keeps 4 bits
+  out(1, 0xF3);  // Enable Set/Reset keeps 4 bits
+  out(3, 0xFF);  // rotate 3 bits, function 2 bits
+  out(8, 0x5A);
+  EXPECT_EQ(graphicsRegister(0), 0x0F);
+  EXPECT_EQ(graphicsRegister(1), 0x03);
+  EXPECT_EQ(graphicsRegister(3), 0x1F);
+  EXPECT_EQ(graphicsRegister(8), 0x5A);
+  portOutWord(0x3C4, 0x0F02);  // another port: ignored
+  EXPECT_EQ(graphicsRegister(2), 0x00);
+}
+
+TEST_F(VideoTest, ModeSetGivesGeometryAndClearsPlanesAndRegisters) {
+  struct Case {
+    uint8_t mode;
+    bool graphics;
+    uint16_t width, height, bytesPerLine, columns;
+  };
+  for (Case c : {Case{0x10, true, 640, 350, 80, 80}, Case{0x12, true, 640, 480, 80, 80},
+                 Case{0x14, true, 800, 600, 100, 100}, Case{0x6A, true, 800, 600, 100, 100},
+                 Case{0xFF, true, 800, 600, 100, 100}, Case{0x03, false, 0, 0, 0, 80},
+                 Case{0x13, false, 0, 0, 0, 80}}) {
+    SCOPED_TRACE(c.mode);
+    setMode(0x12);
+    fillByte(1234, {1, 2, 3, 4});
+    out(1, 0x0F);
+    out(8, 0x0F);
+    setMode(c.mode);
+    EXPECT_EQ(biosMode(), c.mode);
+    EXPECT_EQ(graphicsModeActive(), c.graphics);
+    EXPECT_EQ(modeWidth(), c.width);
+    EXPECT_EQ(modeHeight(), c.height);
+    EXPECT_EQ(modeBytesPerLine(), c.bytesPerLine);
+    EXPECT_EQ(planesAt(1234), (Planes{0, 0, 0, 0}));
+    EXPECT_EQ(graphicsRegister(1), 0x00);
+    EXPECT_EQ(graphicsRegister(8), 0xFF);
+    BiosRegisters regs;
+    regs.ax = 0x0F00;
+    regs.bx = 0x1234;
+    videoBios(regs);
+    EXPECT_EQ(regs.ax, c.columns << 8 | c.mode);  // AH = columns, AL = mode
+    EXPECT_EQ(regs.bx, 0x0034);                   // BH = page 0
+  }
+}
+
+TEST_F(VideoTest, PowerOnIsTextModeThree) {
+  setMode(0x12);
+  powerOn(AdapterKind::ega);
+  EXPECT_EQ(adapterKind(), AdapterKind::ega);
+  EXPECT_EQ(biosMode(), 3);
+  EXPECT_FALSE(graphicsModeActive());
+}
+
+TEST_F(VideoTest, AdapterKindsAnswerTheDetectionServices) {
+  struct Case {
+    AdapterKind kind;
+    uint16_t combinationAx, combinationBl;  // after AX = 1A00h
+    uint8_t egaBl;                          // BL after AH = 12h, BL = 10h
+  };
+  for (Case c :
+       {Case{AdapterKind::vgaColour, 0x001A, 0x08, 0x03},
+        Case{AdapterKind::vgaMono, 0x001A, 0x07, 0x03}, Case{AdapterKind::ega, 0x1A00, 0x00, 0x03},
+        Case{AdapterKind::none, 0x1A00, 0x00, 0x10}}) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    powerOn(c.kind);
+    BiosRegisters combination;
+    combination.ax = 0x1A00;
+    videoBios(combination);
+    EXPECT_EQ(combination.ax, c.combinationAx);
+    EXPECT_EQ(combination.bx & 0xFF, c.combinationBl);
+    BiosRegisters ega;
+    ega.ax = 0x1200;
+    ega.bx = 0x0010;
+    videoBios(ega);
+    EXPECT_EQ(ega.bx & 0xFF, c.egaBl);
+  }
+}
+
+TEST_F(VideoTest, PaletteServicesLoadRegistersAndDacBlocks) {
+  uint8_t regs[17];
+  for (int i = 0; i < 17; ++i) regs[i] = static_cast<uint8_t>(0xC0 + i);  // top bits dropped
+  BiosRegisters all;
+  all.ax = 0x1002;
+  all.esdx = regs;
+  videoBios(all);
+  for (int i = 0; i < 17; ++i) EXPECT_EQ(paletteRegister(i), i) << i;
+
+  const uint8_t rgb[6] = {1, 2, 3, 63, 64, 0xFF};  // levels keep 6 bits
+  BiosRegisters block;
+  block.ax = 0x1012;
+  block.bx = 254;
+  block.cx = 2;
+  block.esdx = rgb;
+  videoBios(block);
+  EXPECT_EQ(dacEntry(254)[0], 1);
+  EXPECT_EQ(dacEntry(254)[2], 3);
+  EXPECT_EQ(dacEntry(255)[0], 63);
+  EXPECT_EQ(dacEntry(255)[1], 0);
+  EXPECT_EQ(dacEntry(255)[2], 63);
+  EXPECT_EQ(dacEntry(253)[0], dacEntry(253)[1]);  // the entry before is the default grey
+
+  powerOn(AdapterKind::ega);  // an EGA has no DAC
+  const uint8_t before = dacEntry(0)[0];
+  block.bx = 0;
+  videoBios(block);
+  EXPECT_EQ(dacEntry(0)[0], before);
+}
+
+TEST_F(VideoTest, DisplayedColourFromEgaBitsOrFromTheDac) {
+  struct Case {
+    uint8_t mode, reg, dacLevel;
+    Rgb expected;
+  };
+  const Case cases[] = {
+      {0x10, 0x14, 0, {170, 85, 0}},  // red high, green low: brown
+      {0x10, 0x3F, 0, {255, 255, 255}},  {0x10, 0x07, 0, {170, 170, 170}},
+      {0x10, 0x38, 0, {85, 85, 85}},     {0x10, 0x09, 0, {0, 0, 255}},
+      {0x12, 0x05, 63, {255, 255, 255}}, {0x12, 0x05, 32, {130, 130, 130}},
+      {0x12, 0x05, 1, {4, 4, 4}},        {0x14, 0x3F, 16, {65, 65, 65}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << int{c.mode} << " reg " << int{c.reg});
+    setMode(c.mode);
+    uint8_t regs[17] = {};
+    regs[3] = c.reg;
+    BiosRegisters all;
+    all.ax = 0x1002;
+    all.esdx = regs;
+    videoBios(all);
+    const uint8_t rgb[3] = {c.dacLevel, c.dacLevel, c.dacLevel};
+    BiosRegisters block;
+    block.ax = 0x1012;
+    block.bx = c.reg;
+    block.cx = 1;
+    block.esdx = rgb;
+    videoBios(block);
+    const Rgb shown = displayedColour(3);
+    EXPECT_EQ(shown.r, c.expected.r);
+    EXPECT_EQ(shown.g, c.expected.g);
+    EXPECT_EQ(shown.b, c.expected.b);
+  }
+}
+
+TEST_F(VideoTest, DefaultPaletteShowsTheSixteenEgaColoursInEveryMode) {
+  const Rgb ega[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                       {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                       {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                       {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+  for (uint8_t mode : {0x10, 0x12, 0x14}) {
+    setMode(mode);
+    for (uint8_t i = 0; i < 16; ++i) {
+      const Rgb shown = displayedColour(i);
+      EXPECT_EQ((std::array<int, 3>{shown.r, shown.g, shown.b}),
+                (std::array<int, 3>{ega[i].r, ega[i].g, ega[i].b}))
+          << "mode " << int{mode} << " index " << int{i};
+    }
+  }
+}
+
+TEST_F(VideoTest, PixelIndexReadsBitSevenFirst) {
+  setMode(0x12);
+  fillByte(80 + 2, {0x80, 0x80, 0x00, 0x80});  // row 1, pixels 16..23: pixel 16 = 1011b
+  EXPECT_EQ(pixelIndex(16, 1), 11);
+  EXPECT_EQ(pixelIndex(17, 1), 0);
+  EXPECT_EQ(planeData(3)[82], 0x80);
+}
+
+// Records what the machine tells its screen.
+class RecordingScreen : public Screen {
+ public:
+  struct Rows {
+    uint16_t first, last;
+    bool operator==(const Rows&) const = default;
+  };
+  std::vector<uint8_t> modes;
+  int paletteChanges = 0;
+  std::vector<Rows> rows;
+  int polls = 0;
+  bool keyReady = false;
+  std::vector<int> tones;  // hertz for on, 0 for off
+
+  void modeChanged(uint8_t mode, bool, uint16_t, uint16_t) override { modes.push_back(mode); }
+  void paletteChanged() override { ++paletteChanges; }
+  void rowsWritten(uint16_t first, uint16_t last) override { rows.push_back({first, last}); }
+  bool keyAvailable() override { return ++polls, keyReady; }
+  uint16_t readKey() override { return 0x011B; }
+  void toneOn(uint16_t hertz) override { tones.push_back(hertz); }
+  void toneOff() override { tones.push_back(0); }
+};
+
+// One pixel at (x, y) in colour 15 the way drawing code writes it.
+void drawPixel(uint16_t x, uint16_t y) {
+  out(0, 15);
+  out(8, static_cast<uint8_t>(0x80 >> (x % 8)));
+  const uint16_t offset = static_cast<uint16_t>(y * modeBytesPerLine() + x / 8);
+  videoWrite(offset, videoRead(offset));
+}
+
+TEST_F(VideoTest, ScreenHearsEachWrittenRowOnceAndOnlyAtRowChanges) {
+  RecordingScreen screen;
+  attachScreen(&screen);
+  setMode(0x12);
+  EXPECT_EQ(screen.modes, std::vector<uint8_t>{0x12});
+  out(1, 0x0F);
+  for (uint16_t y = 10; y < 13; ++y) {
+    for (uint16_t x = 0; x < 640; ++x) drawPixel(x, y);
+  }
+  // Rows 10 and 11 are reported when the next row starts; row 12 is still pending.
+  EXPECT_EQ(screen.rows, (std::vector<RecordingScreen::Rows>{{10, 10}, {11, 11}}));
+  out(8, 0xFF);  // drawing done: the last row follows
+  EXPECT_EQ(screen.rows.back(), (RecordingScreen::Rows{12, 12}));
+  EXPECT_EQ(screen.rows.size(), 3u);
+
+  drawPixel(5, 200);
+  EXPECT_EQ(screen.rows.size(), 3u);
+  keyAvailable();  // a key poll shows what was drawn before it
+  EXPECT_EQ(screen.rows.back(), (RecordingScreen::Rows{200, 200}));
+  drawPixel(5, 479 + 1);  // memory below the screen is not reported
+  keyAvailable();
+  EXPECT_EQ(screen.rows.size(), 4u);
+
+  const uint8_t regs[17] = {};
+  BiosRegisters all;
+  all.ax = 0x1002;
+  all.esdx = regs;
+  videoBios(all);
+  EXPECT_EQ(screen.paletteChanges, 1);
+  setMode(0x03);
+  EXPECT_EQ(screen.modes, (std::vector<uint8_t>{0x12, 0x03}));
+}
+
+TEST_F(VideoTest, DirtyRowsCanBePulled) {
+  setMode(0x10);
+  uint16_t first = 0, last = 0;
+  EXPECT_FALSE(takeDirtyRows(first, last));
+  drawPixel(0, 30);
+  drawPixel(0, 7);
+  drawPixel(639, 349);
+  ASSERT_TRUE(takeDirtyRows(first, last));
+  EXPECT_EQ(first, 7);
+  EXPECT_EQ(last, 349);
+  EXPECT_FALSE(takeDirtyRows(first, last));
+  drawPixel(1, 349);  // the same row as the last write counts again
+  ASSERT_TRUE(takeDirtyRows(first, last));
+  EXPECT_EQ(first, 349);
+  EXPECT_EQ(last, 349);
+}
+
+TEST_F(VideoTest, KeyboardAndSpeakerGoToTheScreen) {
+  EXPECT_TRUE(keyAvailable());  // no screen: a key is always there
+  speakerOn(1000);              // and the speaker is silent
+  speakerOff();
+  RecordingScreen screen;
+  attachScreen(&screen);
+  EXPECT_FALSE(keyAvailable());
+  screen.keyReady = true;
+  EXPECT_TRUE(keyAvailable());
+  EXPECT_EQ(readKey(), 0x011B);
+  speakerOn(1000);
+  speakerOff();
+  EXPECT_EQ(screen.tones, (std::vector<int>{1000, 0}));
+  EXPECT_EQ(screen.polls, 2);
+}
+
+}  // namespace
+}  // namespace ravo::platform
