@@ -1,0 +1,113 @@
+#include "support/uniform_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "driver/options.h"
+
+namespace ravo::fixture {
+namespace {
+
+void put16(std::vector<uint8_t>& out, int32_t v) {
+  out.push_back(static_cast<uint8_t>(v & 0xFF));
+  out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+}
+
+}  // namespace
+
+std::vector<uint8_t> uniformPaletteBytes(const std::vector<palette::PaletteColour>& colours,
+                                         const std::vector<palette::SimplexRecord>& records) {
+  std::vector<uint8_t> out = {'M',
+                              'O',
+                              'R',
+                              'V',
+                              'A',  // magic
+                              0,
+                              0,                                         // not interpreted
+                              static_cast<uint8_t>(colours.size() - 1),  // colours minus one
+                              1,                                         // compression
+                              1,                                         // dither mode: uniform
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0};  // not interpreted
+  for (const palette::PaletteColour& c : colours) {
+    out.push_back(static_cast<uint8_t>(c.r));
+    out.push_back(static_cast<uint8_t>(c.g));
+    out.push_back(static_cast<uint8_t>(c.b));
+  }
+  for (const palette::SimplexRecord& r : records) {
+    put16(out, r.kind);                                // offset 0
+    for (uint8_t i : r.cornerIndex) out.push_back(i);  // 2
+    for (int16_t v : r.origin) put16(out, v);          // 6
+    for (int16_t v : r.corner1) put16(out, v);         // 12
+    for (int16_t v : r.corner2) put16(out, v);         // 18
+    for (int16_t v : r.corner3) put16(out, v);         // 24
+    put16(out, r.turn1Sine);                           // 30
+    put16(out, r.turn1Cosine);                         // 32
+    put16(out, r.turn2Sine);                           // 34
+    put16(out, r.turn2Cosine);                         // 36
+    for (uint16_t w : r.splitWeights) {                // 38, at 64 times the scale
+      const int32_t stored = w * 64;
+      put16(out, stored > 65535 ? 65535 : stored);
+    }
+    for (int16_t c : r.children) put16(out, c);  // 46
+  }
+  return out;
+}
+
+bool loadUniformPalette(const std::vector<palette::PaletteColour>& colours,
+                        const std::vector<palette::SimplexRecord>& records, int level) {
+  static int fileNumber = 0;
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("ravo_uniform_" + std::to_string(getpid()) + "_" + std::to_string(++fileNumber) + ".MRV");
+  const std::vector<uint8_t> bytes = uniformPaletteBytes(colours, records);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  std::fclose(file);
+
+  const std::string option = level == 0 ? "-u" : "-u" + std::to_string(level);
+  const char* argv[] = {"ravo", option.c_str()};
+  driver::resetOptions();
+  driver::parseOptions(2, argv);
+  palette::resetPalette();
+  const bool loaded = written && palette::loadPaletteFile("ravo", path.c_str()) == 0;
+  std::filesystem::remove(path);
+  return loaded;
+}
+
+palette::SimplexRecord cubeTetrahedron(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3) {
+  palette::SimplexRecord r{};
+  r.kind = 0;
+  r.cornerIndex[0] = c0;
+  r.cornerIndex[1] = c1;
+  r.cornerIndex[2] = c2;
+  r.cornerIndex[3] = c3;
+  r.corner1[0] = 16320;  // 255 * 64: the edge black-red lies on the first axis
+  r.corner2[0] = 16320;
+  r.corner2[1] = 16320;
+  r.corner3[0] = 16320;
+  r.corner3[1] = 16320;
+  r.corner3[2] = 16320;
+  r.turn1Cosine = 32767;
+  r.turn2Cosine = 32767;
+  return r;
+}
+
+std::vector<palette::PaletteColour> greyRamp() {
+  std::vector<palette::PaletteColour> colours;
+  for (int16_t i = 0; i < 16; ++i) {
+    colours.push_back(
+        {static_cast<int16_t>(17 * i), static_cast<int16_t>(17 * i), static_cast<int16_t>(17 * i)});
+  }
+  return colours;
+}
+
+}  // namespace ravo::fixture
