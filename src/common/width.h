@@ -16,6 +16,9 @@ constexpr int16_t s16(int32_t v) { return static_cast<int16_t>(static_cast<uint1
 // The low 16 bits of v, read as unsigned.
 constexpr uint16_t u16(int32_t v) { return static_cast<uint16_t>(v); }
 
+// The low 8 bits of v, read as signed.
+constexpr int8_t s8(int32_t v) { return static_cast<int8_t>(static_cast<uint8_t>(v)); }
+
 // The low 8 bits of v.
 constexpr uint8_t lowByte(int32_t v) { return static_cast<uint8_t>(v); }
 

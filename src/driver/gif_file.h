@@ -1,6 +1,9 @@
 // driver/gif_file.h — gifFile, the buffered GIF input stream.
 //
-// The driver opens it; the header reader and the LZW decoder read from it.
+// The driver opens it; the header reader and the LZW decoder read from it. The
+// decoder takes the image data one byte at a time, so the stream is read through
+// a 10000-byte buffer and the byte read is inline: a pointer comparison and an
+// increment while the buffer holds bytes, a refill call otherwise.
 #pragma once
 
 #include <cstddef>
@@ -8,22 +11,47 @@
 
 namespace ravo::driver {
 
+// The size of the stream's full buffer.
+constexpr size_t kGifBufferSize = 10000;
+
 // Opens path read-only in byte mode; false when it cannot be opened (a
-// directory counts as a file that cannot be opened).
+// directory counts as a file that cannot be opened). A stream still open is
+// closed first.
 bool openGifFile(const char* path);
 
 // Gives the open stream a 10000-byte full buffer; false when there is no memory.
 bool bufferGifFile();
 
+// Closes the stream and releases its buffer; harmless when nothing is open.
 void closeGifFile();
 
 // The next byte, 0..255, or -1 at the end of the file or on a read error.
-int gifGetByte();
+inline int gifGetByte();
 
 // Reads up to count bytes into dest; returns how many arrived.
 size_t gifRead(uint8_t* dest, size_t count);
 
-// True once the stream has met its end or a read error.
+// True once a read has met the end of the file or a read error (as the end-of-file
+// and error indicators of a stream: not before a read has been refused).
 bool gifEndOrError();
+
+namespace detail {
+
+// The unread part of the buffer: [next, end). Only gif_file.cpp writes it.
+struct GifBufferWindow {
+  const uint8_t* next;
+  const uint8_t* end;
+};
+extern GifBufferWindow gifWindow;
+
+// Refills the buffer and returns its first byte, or -1 at the end or on an error.
+int gifRefillAndGet();
+
+}  // namespace detail
+
+inline int gifGetByte() {
+  if (detail::gifWindow.next != detail::gifWindow.end) return *detail::gifWindow.next++;
+  return detail::gifRefillAndGet();
+}
 
 }  // namespace ravo::driver

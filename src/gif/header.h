@@ -38,7 +38,7 @@ const uint8_t* globalColourTable();
 // Zeroes the descriptors and the colour table (the state at program start).
 void resetGifHeader();
 
-int16_t checkGifSignature();      // 1 when the file begins with "GIF", else 0
+int16_t checkGifSignature();  // 1 when the file begins with "GIF", else 0
 void readScreenDescriptor();
 int16_t readGlobalColourTable();  // entries read: 2^bits, or 0 without a table
 int16_t findImageSeparator();     // 1 when an image separator was read, else 0

@@ -1,22 +1,334 @@
+// palette/loader.cpp — reads the Morva palette file and builds the palette tables.
+//
+// The file fixes the 16 colours and carries either the compressed colour lookup
+// table of error diffusion or the simplex records of uniform mode. The tables are
+// filled once, before anything is drawn, and are read-only afterwards.
 #include "palette/loader.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "common/width.h"
+#include "driver/options.h"
+#include "palette/gamma.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
 namespace ravo::palette {
-const PaletteColour kDefaultPalette[16] = {};
+
+// The colours that entries beyond the file's own keep.
+constexpr PaletteColour kDefaultPalette[16] = {
+    {0, 0, 0},     {0, 0, 255},     {0, 255, 0},     {0, 255, 255},
+    {255, 0, 0},   {255, 0, 255},   {255, 255, 0},   {255, 255, 255},
+    {0, 128, 128}, {255, 128, 128}, {128, 0, 128},   {128, 255, 128},
+    {128, 128, 0}, {128, 128, 255}, {128, 128, 128}, {39, 39, 39},
+};
+
 namespace {
-PaletteColour colours[16];
-int16_t luminance[16];
-uint8_t egaRegisters[17];
-int16_t startTable[12];
+
+static_assert(sizeof(SimplexRecord) == kSimplexRecordBytes, "a record is its 54 file bytes");
+
+// The registers egaRegisterFor gives the default colours at the load gamma, and
+// the border register (always 0).
+constexpr uint8_t kDefaultEgaRegisters[17] = {0x00, 0x09, 0x12, 0x1B, 0x24, 0x2D, 0x36, 0x3F, 0x03,
+                                              0x27, 0x05, 0x17, 0x06, 0x0F, 0x07, 0x38, 0x00};
+
+// The gamma at which the loader turns colours into levels; the screen gamma
+// option does not change it.
+constexpr float kLoadGamma = 1.7f;
+
+constexpr char kMagic[5] = {'M', 'O', 'R', 'V', 'A'};
+constexpr int kMaxColours = 16;
+constexpr int kTableBytes = 65536;
+constexpr int kBlockBytes = 32;
+constexpr int kBlockCount = kTableBytes / kBlockBytes;
+constexpr int kStartSlots = 12;
+// Offsets of the four split weights inside a record as the file stores it.
+constexpr int kSplitWeightOffsets[4] = {38, 40, 42, 44};
+
+// The colour tables as they stand at program start: the default palette, its
+// registers, and luminance 0 (entries the file does not give keep these).
+struct ColourTables {
+  PaletteColour colours[16];
+  int16_t luminance[16];
+  uint8_t egaRegisters[17];
+};
+constexpr ColourTables startingColourTables() {
+  ColourTables t{};
+  for (int i = 0; i < kMaxColours; ++i) t.colours[i] = kDefaultPalette[i];
+  for (int i = 0; i < 17; ++i) t.egaRegisters[i] = kDefaultEgaRegisters[i];
+  return t;
+}
+constexpr ColourTables kStartingColourTables = startingColourTables();
+
+ColourTables tables = kStartingColourTables;
+
+// The lookup table: one block of 65536 + 16 bytes, the table beginning at the
+// 16-byte boundary after the one the block begins in, so that its 65536 bytes are
+// reached from one base with an unsigned 16-bit offset.
+uint8_t* tableBlock = nullptr;
+uint8_t* lookupTable = nullptr;
+
+// Records 1..199; entry 0 stays empty.
+SimplexRecord* records[kMaxSimplexRecords + 1];
+int16_t recordCount = 0;
+int16_t startTable[kStartSlots];
+
+// The file being loaded; readLutBlock reads its run pairs.
+std::FILE* paletteFile = nullptr;
+
+// Lookup-table decoder state.
+int16_t runCount = 0;                // copies left in the current run
+uint8_t runValue = 0;                // the delta of the current run
+uint8_t previousBlock[kBlockBytes];  // the block decoded last
+uint16_t writePosition = 0;          // the next table byte, an offset from the table's base
+
+// Reads count bytes; true when all of them came.
+bool readBytes(void* into, size_t count) {
+  return std::fread(into, 1, count, paletteFile) == count;
+}
+
+void closePaletteFile() {
+  std::fclose(paletteFile);
+  paletteFile = nullptr;
+}
+
+// Prints the message for a file that is not a palette file, closes it, -3.
+int16_t refuseAsNotMorva(const char* paletteName) {
+  platform::consolePrintf("\n %s Not a Morva File", paletteName);
+  closePaletteFile();
+  return -3;
+}
+
+// paletteName, else the file name and extension of paletteName in the program's
+// own drive and directory.
+std::FILE* openPaletteFile(const char* programPath, const char* paletteName) {
+  std::FILE* f = platform::openReadOnly(paletteName);
+  if (f) return f;
+  const platform::PathParts program = platform::splitPath(programPath);
+  const platform::PathParts palette = platform::splitPath(paletteName);
+  const std::string second = platform::joinPath(
+      platform::PathParts{program.drive, program.dir, palette.name, palette.ext});
+  return platform::openReadOnly(second.c_str());
+}
+
+// A split weight stored at 1/65536 as the renderer reads it, at 1/1024, rounded
+// half up; the sum needs 17 bits (65535 becomes 1024).
+uint16_t rescaleSplitWeight(uint16_t stored) {
+  return u16(shiftRightFloor(int32_t{stored} + 32, 6));
+}
+
+void releaseRecords() {
+  for (SimplexRecord*& record : records) {
+    delete record;
+    record = nullptr;
+  }
+  recordCount = 0;
+}
+
+// A second load replaces what the first built.
+void releaseTable() {
+  delete[] tableBlock;
+  tableBlock = nullptr;
+  lookupTable = nullptr;
+}
+
+int16_t loadSimplexRecords() {
+  releaseTable();
+  releaseRecords();
+  for (int16_t k = 1; k <= kMaxSimplexRecords; ++k) {
+    uint8_t bytes[kSimplexRecordBytes];
+    if (!readBytes(bytes, sizeof bytes)) break;  // the end of the records
+    SimplexRecord* record = new (std::nothrow) SimplexRecord;
+    if (!record) {
+      closePaletteFile();
+      platform::consolePrintf("\n Out of Memory");
+      return -2;
+    }
+    for (int offset : kSplitWeightOffsets) {
+      const uint16_t w = rescaleSplitWeight(littleEndian16(bytes + offset));
+      bytes[offset] = lowByte(w);
+      bytes[offset + 1] = lowByte(w >> 8);
+    }
+    *record = decodeSimplexRecord(bytes);
+    records[k] = record;
+    recordCount = k;
+  }
+  for (int16_t k = 0; k < kStartSlots; ++k) startTable[k] = s16(k + 1);
+  closePaletteFile();
+  return 0;
+}
+
+int16_t loadLookupTable() {
+  releaseTable();
+  releaseRecords();
+  tableBlock = new (std::nothrow) uint8_t[kTableBytes + 16];
+  if (!tableBlock) {
+    platform::consolePrintf("\n Not Enough Memory for Color LookUp Table");
+    closePaletteFile();
+    return -2;
+  }
+  const uintptr_t blockStart = reinterpret_cast<uintptr_t>(tableBlock);
+  lookupTable = tableBlock + (16 - (blockStart & 15));
+  runCount = 0;
+  runValue = 0;
+  std::memset(previousBlock, 0, sizeof previousBlock);
+  writePosition = 0;
+  for (int block = 0; block < kBlockCount; ++block) {
+    if (readLutBlock() < 0) {
+      platform::consolePrintf("\n LookUp Table Load Error");
+      closePaletteFile();
+      return -4;
+    }
+  }
+  closePaletteFile();
+  return 0;
+}
+
 }  // namespace
-int16_t loadPaletteFile(const char*, const char*) { return -1; }
-void freeLookupTable() {}
-int16_t readLutBlock() { return -1; }
-uint8_t egaRegisterFor(int16_t, int16_t, int16_t) { return 0; }
-void resetPalette() {}
-const PaletteColour* paletteColours() { return colours; }
-const int16_t* paletteLuminance() { return luminance; }
-const uint8_t* egaPaletteRegisters() { return egaRegisters; }
-const uint8_t* colourLookupTable() { return nullptr; }
-const SimplexRecord* simplexRecord(int16_t) { return nullptr; }
-int16_t simplexRecordCount() { return 0; }
-const int16_t* simplexStartTable() { return startTable; }
+
+int16_t loadPaletteFile(const char* programPath, const char* paletteName) {
+  paletteFile = openPaletteFile(programPath, paletteName);
+  if (!paletteFile) {
+    platform::consolePrintf("\n Morva File %s not found", paletteName);
+    return -1;
+  }
+
+  // The header, 16 bytes. A file that ends anywhere inside it, or inside its
+  // colours, is no palette file: its values would be undefined.
+  char magic[5];
+  if (!readBytes(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0) {
+    return refuseAsNotMorva(paletteName);
+  }
+  uint8_t ignored[2];
+  uint8_t colourCountMinusOne;
+  if (!readBytes(ignored, sizeof ignored) || !readBytes(&colourCountMinusOne, 1)) {
+    return refuseAsNotMorva(paletteName);
+  }
+  const int16_t n = s16(colourCountMinusOne + 1);
+  if (n > kMaxColours) {
+    platform::consolePrintf("\n 16 Colors max, found %d", n);
+    closePaletteFile();
+    return -3;
+  }
+  uint8_t compression;
+  uint8_t modeBlock[7];  // ditherMode, then six bytes not interpreted
+  if (!readBytes(&compression, 1) || !readBytes(modeBlock, sizeof modeBlock)) {
+    return refuseAsNotMorva(paletteName);
+  }
+  const uint8_t ditherMode = modeBlock[0];
+  if (ditherMode == 0 && compression != 1) {
+    platform::consolePrintf("\n Only Compressed Morva files supported");
+    closePaletteFile();
+    return -3;
+  }
+  if (int16_t{s8(ditherMode)} != driver::viewerOptions().uniformMode) {
+    platform::consolePrintf("\n Wrong Dither Mode");
+    closePaletteFile();
+    return -3;
+  }
+
+  // The colours, read whole before any table changes.
+  uint8_t rgb[kMaxColours][3];
+  if (!readBytes(rgb, static_cast<size_t>(3 * n))) return refuseAsNotMorva(paletteName);
+  for (int16_t i = 0; i < n; ++i) {
+    tables.colours[i] = PaletteColour{rgb[i][0], rgb[i][1], rgb[i][2]};
+    const int16_t levelR = lowByte(dacLevel(kLoadGamma, tables.colours[i].r));
+    const int16_t levelG = lowByte(dacLevel(kLoadGamma, tables.colours[i].g));
+    const int16_t levelB = lowByte(dacLevel(kLoadGamma, tables.colours[i].b));
+    tables.luminance[i] = s16((3 * levelR + 6 * levelG + levelB) / 10);
+    tables.egaRegisters[i] = egaRegisterFor(levelR, levelG, levelB);
+  }
+
+  return ditherMode == 1 ? loadSimplexRecords() : loadLookupTable();
+}
+
+int16_t readLutBlock() {
+  if (!paletteFile || !lookupTable) return -1;
+  for (int j = 0; j < kBlockBytes; ++j) {
+    const int16_t c = runCount;
+    runCount = s16(runCount - 1);
+    if (c <= 0) {
+      uint8_t pair[2];  // count, value
+      if (!readBytes(pair, sizeof pair)) return -1;
+      runCount = s16(pair[0] - 1);
+      runValue = pair[1];
+    }
+    const uint8_t b = lowByte(previousBlock[j] + runValue);
+    lookupTable[writePosition] = b;
+    writePosition = u16(writePosition + 1);
+    previousBlock[j] = b;
+  }
+  return 0;
+}
+
+void freeLookupTable() {
+  releaseTable();
+}
+
+uint8_t egaRegisterFor(int16_t levelR, int16_t levelG, int16_t levelB) {
+  // Per component: its high-intensity bit, then its low-intensity bit.
+  struct Bits {
+    int16_t level;
+    uint8_t high, low;
+  };
+  const Bits components[3] = {{levelR, 0x04, 0x20}, {levelG, 0x02, 0x10}, {levelB, 0x01, 0x08}};
+  uint8_t value = 0;
+  for (const Bits& c : components) {
+    switch ((c.level + 10) / 21) {  // 0..10 -> 0, 11..31 -> 1, 32..52 -> 2, 53..63 -> 3
+      case 1:
+        value |= c.low;
+        break;
+      case 2:
+        value |= c.high;
+        break;
+      case 3:
+        value |= c.high | c.low;
+        break;
+      default:
+        break;
+    }
+  }
+  return value;
+}
+
+void resetPalette() {
+  if (paletteFile) closePaletteFile();
+  tables = kStartingColourTables;
+  releaseTable();
+  releaseRecords();
+  std::memset(startTable, 0, sizeof startTable);
+  runCount = 0;
+  runValue = 0;
+  std::memset(previousBlock, 0, sizeof previousBlock);
+  writePosition = 0;
+}
+
+const PaletteColour* paletteColours() {
+  return tables.colours;
+}
+const int16_t* paletteLuminance() {
+  return tables.luminance;
+}
+const uint8_t* egaPaletteRegisters() {
+  return tables.egaRegisters;
+}
+const uint8_t* colourLookupTable() {
+  return lookupTable;
+}
+
+const SimplexRecord* simplexRecord(int16_t n) {
+  if (n < 1 || n > recordCount) return nullptr;
+  return records[n];
+}
+int16_t simplexRecordCount() {
+  return recordCount;
+}
+const int16_t* simplexStartTable() {
+  return startTable;
+}
+
 }  // namespace ravo::palette

@@ -1,20 +1,44 @@
+// platform/console.cpp — formatted text to standard output, or to a test's capture.
 #include "platform/console.h"
+
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
+
 namespace ravo::platform {
-namespace { std::string* captured = nullptr; }
+namespace {
+
+std::string* captured = nullptr;
+
+}  // namespace
+
 void consolePrintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  if (captured) {
-    char buffer[1024];
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    if (n > 0) captured->append(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
-  } else {
+  if (captured == nullptr) {
     std::vprintf(format, args);
+    va_end(args);
+    return;
   }
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  if (length > 0) {
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), format, again);
+    captured->append(text.data(), static_cast<size_t>(length));
+  }
+  va_end(again);
   va_end(args);
 }
-void consoleFlush() { std::fflush(stdout); }
-void captureConsole(std::string* capture) { captured = capture; }
+
+void consoleFlush() {
+  if (captured == nullptr) std::fflush(stdout);
+}
+
+void captureConsole(std::string* capture) {
+  if (capture != nullptr) std::fflush(stdout);
+  captured = capture;
+}
+
 }  // namespace ravo::platform

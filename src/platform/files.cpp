@@ -1,7 +1,56 @@
+// platform/files.cpp — opening files and the host's file-name rules (Unix).
 #include "platform/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
 namespace ravo::platform {
-std::FILE* openReadOnly(const char* path) { return std::fopen(path, "rb"); }
-PathParts splitPath(const std::string& path) { return PathParts{"", "", path, ""}; }
-std::string joinPath(const PathParts& p) { return p.drive + p.dir + p.name + p.ext; }
-std::string programPath(const char* argv0) { return argv0 ? argv0 : ""; }
+
+std::FILE* openReadOnly(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return nullptr;
+  // fopen accepts a directory on Unix and fails only at the first read; the
+  // viewer treats it as a file that cannot be opened.
+  struct stat info {};
+  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+PathParts splitPath(const std::string& path) {
+  PathParts parts;
+  // Unix has no drive: everything up to the last '/' is the directory.
+  const size_t slash = path.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  parts.dir = path.substr(0, nameStart);
+  const std::string last = path.substr(nameStart);
+  const size_t dot = last.rfind('.');
+  if (dot == std::string::npos) {
+    parts.name = last;
+  } else {
+    parts.name = last.substr(0, dot);
+    parts.ext = last.substr(dot);
+  }
+  return parts;
+}
+
+std::string joinPath(const PathParts& parts) {
+  std::string path = parts.drive + parts.dir;
+  if (!path.empty() && path.back() != '/' && !(parts.name.empty() && parts.ext.empty())) {
+    path += '/';
+  }
+  return path + parts.name + parts.ext;
+}
+
+std::string programPath(const char* argv0) {
+  char resolved[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
+  if (length > 0) return std::string(resolved, static_cast<size_t>(length));
+  return argv0 != nullptr ? argv0 : "";
+}
+
 }  // namespace ravo::platform
