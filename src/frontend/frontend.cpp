@@ -1,21 +1,217 @@
+// frontend/frontend.cpp — the "--" options, the choice of screen, the PNG
+// snapshot, and the run of the viewer on the emulated machine.
 #include "frontend/frontend.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "driver/run.h"
-#include "platform/video.h"
+#include "frontend/screens/screens.h"
+#include "frontend/snapshot.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/screen.h"
 
 namespace ravo::frontend {
 
-int frontendMain(int argc, char** argv) {
-  std::vector<const char*> viewerArgs;
-  for (int i = 0; i < argc; ++i) {
-    if (i > 0 && std::strncmp(argv[i], "--", 2) == 0) continue;
-    viewerArgs.push_back(argv[i]);
+namespace {
+
+constexpr int kFrontendError = 2;
+
+// The value after "--name=", or nullptr when argument is not that option. A bare
+// "--name" gives an empty value.
+const char* optionValue(const std::string& argument, const char* name, bool& hasValue) {
+  const size_t length = std::strlen(name);
+  if (argument.compare(0, length, name) != 0) return nullptr;
+  if (argument.size() == length) {
+    hasValue = false;
+    return argument.c_str() + length;
   }
-  platform::powerOn(platform::AdapterKind::vgaColour);
-  return driver::runViewer(static_cast<int>(viewerArgs.size()), viewerArgs.data());
+  if (argument[length] != '=') return nullptr;
+  hasValue = true;
+  return argument.c_str() + length + 1;
+}
+
+bool parseDisplay(const std::string& value, DisplayChoice& choice) {
+  if (value == "auto") return choice = DisplayChoice::automatic, true;
+  if (value == "window") return choice = DisplayChoice::window, true;
+  if (value == "terminal") return choice = DisplayChoice::terminal, true;
+  if (value == "none") return choice = DisplayChoice::none, true;
+  return false;
+}
+
+bool parseAdapter(const std::string& value, platform::AdapterKind& kind) {
+  if (value == "vga") return kind = platform::AdapterKind::vgaColour, true;
+  if (value == "vga-mono") return kind = platform::AdapterKind::vgaMono, true;
+  if (value == "ega") return kind = platform::AdapterKind::ega, true;
+  if (value == "none") return kind = platform::AdapterKind::none, true;
+  return false;
+}
+
+// One "--" argument into settings; false with error set when it is not one of ours.
+bool applyOption(const std::string& argument, FrontendSettings& settings, std::string& error) {
+  bool hasValue = false;
+  if (const char* value = optionValue(argument, "--display", hasValue)) {
+    if (hasValue && parseDisplay(value, settings.display)) return true;
+    error = "--display takes auto, window, terminal or none (as in --display=none), not '" +
+            argument + "'";
+    return false;
+  }
+  if (const char* value = optionValue(argument, "--adapter", hasValue)) {
+    if (hasValue && parseAdapter(value, settings.adapter)) return true;
+    error =
+        "--adapter takes vga, vga-mono, ega or none (as in --adapter=ega), not '" + argument + "'";
+    return false;
+  }
+  if (const char* value = optionValue(argument, "--save", hasValue)) {
+    if (hasValue && *value != '\0') {
+      settings.savePath = value;
+      return true;
+    }
+    error = "--save needs a file name, as in --save=out.png";
+    return false;
+  }
+  if (argument == "--help") return settings.help = true, true;
+  if (argument == "--version") return settings.version = true, true;
+  error = "unknown option '" + argument +
+          "'; the front end's options are --display=, --adapter=, --save=, --help and --version "
+          "(see ravo --help)";
+  return false;
+}
+
+// The screen that --display asks for; nullptr with why set when it cannot be made.
+std::unique_ptr<platform::Screen> makeScreen(DisplayChoice choice, const std::string& title,
+                                             std::string& why) {
+  switch (choice) {
+    case DisplayChoice::none:
+      return makeNoneScreen();
+    case DisplayChoice::window:
+      return makeWindowScreen(title, why);
+    case DisplayChoice::terminal:
+      return makeTerminalScreen(why);
+    case DisplayChoice::automatic:
+      break;
+  }
+  // auto: the window where a display server answers, else the terminal where
+  // standard output is one, else nothing; a screen that cannot be made gives way
+  // to the next.
+  std::string ignored;
+  if (displayServerAnswers()) {
+    if (auto screen = makeWindowScreen(title, ignored)) return screen;
+  }
+  if (terminalScreenBuilt() && isatty(STDOUT_FILENO)) {
+    if (auto screen = makeTerminalScreen(ignored)) return screen;
+  }
+  return makeNoneScreen();
+}
+
+const char* displayName(DisplayChoice choice) {
+  return choice == DisplayChoice::window ? "window" : "terminal";
+}
+
+}  // namespace
+
+bool splitArguments(int argc, const char* const* argv, FrontendSettings& settings,
+                    std::string& error) {
+  settings = FrontendSettings{};
+  for (int i = 0; i < argc; ++i) {
+    const std::string argument = argv[i] != nullptr ? argv[i] : "";
+    if (i > 0 && argument.compare(0, 2, "--") == 0) {
+      if (!applyOption(argument, settings, error)) return false;
+    } else {
+      settings.viewerArguments.push_back(argument);
+    }
+  }
+  return true;
+}
+
+std::string windowTitle(const std::vector<std::string>& viewerArguments) {
+  for (size_t i = 1; i < viewerArguments.size(); ++i) {
+    const std::string& argument = viewerArguments[i];
+    if (!argument.empty() && (argument[0] == '-' || argument[0] == '/')) continue;
+    const size_t slash = argument.find_last_of('/');
+    return "ravo - " + (slash == std::string::npos ? argument : argument.substr(slash + 1));
+  }
+  return "ravo";
+}
+
+const char* helpText() {
+  return "Usage: ravo [front-end options] [viewer options] source\n"
+         "\n"
+         "Shows the first image of a GIF file in 16 colours on an emulated EGA/VGA adapter,\n"
+         "beeps, waits for a key and restores the screen.\n"
+         "\n"
+         "Front-end options (anywhere on the command line):\n"
+         "  --display=auto|window|terminal|none\n"
+         "                     where the screen is shown; auto (the default) picks a window\n"
+         "                     when a display server answers, else the terminal when standard\n"
+         "                     output is one, else nothing\n"
+         "  --adapter=vga|vga-mono|ega|none\n"
+         "                     the emulated display adapter (default vga: VGA colour)\n"
+         "  --save=FILE.png    save the screen at the key wait as an 8-bit indexed PNG\n"
+         "  --help             show this text\n"
+         "  --version          show the version\n"
+         "\n"
+         "Viewer options: -r### -g### -b### (colour-cube test), -a## (screen gamma),\n"
+         "-v## (input gamma), -u# (uniform dither), -m### (800 x 600 mode), -e (EGA),\n"
+         "/NAME (palette file). Run ravo without arguments for the viewer's own usage text.\n";
+}
+
+int frontendMain(int argc, char** argv) {
+  FrontendSettings settings;
+  std::string error;
+  if (!splitArguments(argc, argv, settings, error)) {
+    std::fprintf(stderr, "ravo: %s\n", error.c_str());
+    return kFrontendError;
+  }
+  if (settings.help) {
+    std::fputs(helpText(), stdout);
+    return 0;
+  }
+  if (settings.version) {
+    std::fputs(kVersionLine, stdout);
+    return 0;
+  }
+
+  platform::powerOn(settings.adapter);
+  std::string why;
+  std::unique_ptr<platform::Screen> screen =
+      makeScreen(settings.display, windowTitle(settings.viewerArguments), why);
+  if (screen == nullptr) {
+    std::fprintf(stderr, "ravo: cannot show the %s screen: %s\n", displayName(settings.display),
+                 why.c_str());
+    return kFrontendError;
+  }
+  SnapshotScreen* snapshot = nullptr;
+  if (!settings.savePath.empty()) {
+    auto wrapped = std::make_unique<SnapshotScreen>(std::move(screen), settings.savePath);
+    snapshot = wrapped.get();
+    screen = std::move(wrapped);
+  }
+
+  // The viewer gets the executable's real path first, the way DOS handed it over.
+  const std::string program = platform::programPath(argc > 0 ? argv[0] : nullptr);
+  if (settings.viewerArguments.empty()) {
+    settings.viewerArguments.push_back(program);
+  } else {
+    settings.viewerArguments[0] = program;
+  }
+  std::vector<const char*> viewerArgv;
+  for (const std::string& argument : settings.viewerArguments)
+    viewerArgv.push_back(argument.c_str());
+  viewerArgv.push_back(nullptr);
+
+  platform::attachScreen(screen.get());
+  const int code =
+      driver::runViewer(static_cast<int>(settings.viewerArguments.size()), viewerArgv.data());
+  platform::consoleFlush();
+  platform::attachScreen(nullptr);
+  const bool snapshotFailed = snapshot != nullptr && snapshot->failed();
+  screen.reset();
+  return snapshotFailed ? kFrontendError : code;
 }
 
 }  // namespace ravo::frontend

@@ -1,23 +1,299 @@
+// platform/video.cpp — the video BIOS, the palette and DAC, and the bookkeeping
+// that tells the attached screen what changed.
 #include "platform/video.h"
+
+#include <cstring>
+
+#include "platform/screen.h"
+
 namespace ravo::platform {
-namespace { AdapterKind kind = AdapterKind::vgaColour; uint8_t planes[4][65536]; uint8_t dac[256][3]; }
-void powerOn(AdapterKind k) { kind = k; }
-AdapterKind adapterKind() { return kind; }
-void videoBios(BiosRegisters&) {}
-void portOutWord(uint16_t, uint16_t) {}
-uint8_t videoRead(uint16_t) { return 0; }
-void videoWrite(uint16_t, uint8_t) {}
-uint8_t biosMode() { return 3; }
-bool graphicsModeActive() { return false; }
-uint16_t modeWidth() { return 0; }
-uint16_t modeHeight() { return 0; }
-uint16_t modeBytesPerLine() { return 0; }
-const uint8_t* planeData(int plane) { return planes[plane & 3]; }
-uint8_t graphicsRegister(uint8_t) { return 0; }
-uint8_t latch(int) { return 0; }
-uint8_t paletteRegister(int) { return 0; }
-const uint8_t* dacEntry(int index) { return dac[index & 255]; }
-uint8_t pixelIndex(uint16_t, uint16_t) { return 0; }
-Rgb displayedColour(uint8_t) { return Rgb{0, 0, 0}; }
-bool takeDirtyRows(uint16_t&, uint16_t&) { return false; }
+
+namespace detail {
+Adapter adapter;
+}  // namespace detail
+
+namespace {
+
+using detail::adapter;
+
+AdapterKind kind = AdapterKind::vgaColour;
+uint8_t currentMode = 3;
+uint16_t width = 0;
+uint16_t height = 0;
+uint16_t bytesPerLine = 0;
+
+// The attribute controller's 16 palette registers and the border register, each
+// 6 bits.
+uint8_t palette[17];
+// The DAC: 256 entries of R, G, B levels 0..63.
+uint8_t dac[256][3];
+
+// The row whose writes the screen has not been told about yet.
+bool rowPending = false;
+uint16_t pendingRow = 0;
+// Rows written since takeDirtyRows last ran.
+bool dirty = false;
+uint16_t dirtyFirst = 0;
+uint16_t dirtyLast = 0;
+
+// The palette registers that the BIOS loads for the 16-colour modes: the EGA
+// colours black, blue, green, cyan, red, magenta, brown, light grey, then the
+// eight bright ones.
+constexpr uint8_t kDefaultPalette[17] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38,
+                                         0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x00};
+
+// The level 0..3 of one channel of an EGA colour: twice its high bit (bits 0..2:
+// blue, green, red) plus its low bit (bits 3..5).
+constexpr uint8_t egaChannelLevel(uint8_t colour, int channel) {
+  const int high = (colour >> (2 - channel)) & 1;
+  const int low = (colour >> (5 - channel)) & 1;
+  return static_cast<uint8_t>(2 * high + low);
+}
+
+void loadDefaultPalette() {
+  std::memcpy(palette, kDefaultPalette, sizeof palette);
+  // DAC entries 0..63 hold the 64 EGA colours (so that the default registers show
+  // the 16 standard colours); the rest a grey ramp.
+  for (int i = 0; i < 256; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      dac[i][c] = i < 64 ? static_cast<uint8_t>(21 * egaChannelLevel(static_cast<uint8_t>(i), c))
+                         : static_cast<uint8_t>((i - 64) * 63 / 191);
+    }
+  }
+}
+
+void resetGraphicsController() {
+  std::memset(adapter.registers, 0, sizeof adapter.registers);
+  adapter.registers[7] = 0x0F;  // Color Don't Care
+  adapter.registers[8] = 0xFF;  // Bit Mask
+  adapter.latches = 0;
+  adapter.setResetFill = 0;
+  adapter.enableFill = 0;
+  adapter.bitMaskFill = 0xFFFFFFFFu;
+  adapter.rotateCount = 0;
+  adapter.function = 0;
+  adapter.readPlane = 0;
+  adapter.rowBegin = 0;
+  adapter.rowSize = 0;
+}
+
+bool isGraphicsMode(uint8_t mode) {
+  return mode == 0x10 || mode == 0x12 || mode >= 0x14;
+}
+
+void setMode(uint8_t mode) {
+  detail::flushWrittenRows();
+  currentMode = mode;
+  if (mode == 0x10) {
+    width = 640, height = 350, bytesPerLine = 80;
+  } else if (mode == 0x12) {
+    width = 640, height = 480, bytesPerLine = 80;
+  } else if (mode >= 0x14) {
+    width = 800, height = 600, bytesPerLine = 100;
+  } else {
+    width = 0, height = 0, bytesPerLine = 0;
+  }
+  std::memset(adapter.planes, 0, sizeof adapter.planes);
+  resetGraphicsController();
+  loadDefaultPalette();
+  rowPending = false;
+  if (Screen* screen = attachedScreen())
+    screen->modeChanged(mode, isGraphicsMode(mode), width, height);
+}
+
+void paletteWasChanged() {
+  detail::flushWrittenRows();
+  if (Screen* screen = attachedScreen()) screen->paletteChanged();
+}
+
+// AL of the get-mode service and AH: the number of text columns.
+uint16_t modeAndColumns() {
+  const uint16_t columns = bytesPerLine == 100 ? 100 : 80;
+  return static_cast<uint16_t>(columns << 8 | currentMode);
+}
+
+}  // namespace
+
+namespace detail {
+
+void graphicsRegisterOut(uint8_t index, uint8_t value) {
+  if (index > 8) return;
+  adapter.registers[index] = value;
+  switch (index) {
+    case 1:
+      adapter.registers[1] = value & 0x0F;
+      adapter.enableFill = expandNibble(value & 0x0F);
+      // Enable Set/Reset changes when drawing starts or ends.
+      flushWrittenRows();
+      break;
+    case 3:
+      adapter.registers[3] = value & 0x1F;
+      adapter.rotateCount = value & 7;
+      adapter.function = (value >> 3) & 3;
+      break;
+    case 4:
+      adapter.registers[4] = value & 3;
+      adapter.readPlane = value & 3;
+      break;
+    default:
+      // Color Compare, Mode, Miscellaneous and Color Don't Care are kept for
+      // inspection; only write mode 0 and read mode 0 are emulated.
+      break;
+  }
+}
+
+void otherPortOut(uint16_t, uint16_t) {}
+
+void rowChanged(uint16_t offset) {
+  if (bytesPerLine == 0) return;  // text mode: no rows to report
+  const uint16_t row = static_cast<uint16_t>(offset / bytesPerLine);
+  const bool visible = row < height;  // memory below the screen is not shown
+  if (visible && !(rowPending && pendingRow == row)) {
+    flushWrittenRows();
+    rowPending = true;
+    pendingRow = row;
+  }
+  // Further writes to this row take the inline path.
+  adapter.rowBegin = static_cast<uint32_t>(row) * bytesPerLine;
+  adapter.rowSize = bytesPerLine;
+  if (!visible) return;
+  if (!dirty) {
+    dirty = true;
+    dirtyFirst = dirtyLast = row;
+  } else {
+    if (row < dirtyFirst) dirtyFirst = row;
+    if (row > dirtyLast) dirtyLast = row;
+  }
+}
+
+void flushWrittenRows() {
+  // The next write goes through rowChanged again, whatever row it lands on.
+  adapter.rowSize = 0;
+  if (!rowPending) return;
+  rowPending = false;
+  if (Screen* screen = attachedScreen()) screen->rowsWritten(pendingRow, pendingRow);
+}
+
+}  // namespace detail
+
+void powerOn(AdapterKind k) {
+  kind = k;
+  currentMode = 3;
+  width = height = bytesPerLine = 0;
+  std::memset(adapter.planes, 0, sizeof adapter.planes);
+  resetGraphicsController();
+  loadDefaultPalette();
+  rowPending = false;
+  dirty = false;
+}
+
+AdapterKind adapterKind() {
+  return kind;
+}
+
+void videoBios(BiosRegisters& regs) {
+  const uint8_t ah = static_cast<uint8_t>(regs.ax >> 8);
+  const uint8_t al = static_cast<uint8_t>(regs.ax);
+  const bool vga = kind == AdapterKind::vgaColour || kind == AdapterKind::vgaMono;
+  switch (ah) {
+    case 0x00:
+      setMode(al);
+      return;
+    case 0x0F:
+      regs.ax = modeAndColumns();
+      regs.bx = static_cast<uint16_t>(regs.bx & 0x00FF);  // BH: page 0
+      return;
+    case 0x10:
+      if (al == 0x02 && regs.esdx != nullptr) {
+        for (int i = 0; i < 17; ++i) palette[i] = regs.esdx[i] & 0x3F;
+        paletteWasChanged();
+      } else if (al == 0x12 && regs.esdx != nullptr && vga) {
+        for (uint32_t k = 0; k < regs.cx; ++k) {
+          uint8_t* entry = dac[(regs.bx + k) & 0xFF];
+          for (int c = 0; c < 3; ++c) entry[c] = regs.esdx[3 * k + c] & 0x3F;
+        }
+        paletteWasChanged();
+      }
+      return;
+    case 0x12:
+      if (static_cast<uint8_t>(regs.bx) == 0x10 && kind != AdapterKind::none) {
+        // BH 0 colour / 1 monochrome, BL 3: 256 KB; CH feature bits, CL switches.
+        regs.bx = kind == AdapterKind::vgaMono ? 0x0103 : 0x0003;
+        regs.cx = kind == AdapterKind::vgaMono ? 0x000B : 0x0009;
+      }
+      return;
+    case 0x1A:
+      if (al == 0x00 && vga) {
+        regs.ax = 0x001A;
+        regs.bx = kind == AdapterKind::vgaMono ? 0x0007 : 0x0008;
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+uint8_t biosMode() {
+  return currentMode;
+}
+bool graphicsModeActive() {
+  return isGraphicsMode(currentMode);
+}
+uint16_t modeWidth() {
+  return width;
+}
+uint16_t modeHeight() {
+  return height;
+}
+uint16_t modeBytesPerLine() {
+  return bytesPerLine;
+}
+const uint8_t* planeData(int plane) {
+  return adapter.planes[plane & 3];
+}
+uint8_t graphicsRegister(uint8_t index) {
+  return index <= 8 ? adapter.registers[index] : 0;
+}
+uint8_t latch(int plane) {
+  return static_cast<uint8_t>(adapter.latches >> (8 * (plane & 3)));
+}
+uint8_t paletteRegister(int index) {
+  return index >= 0 && index <= 16 ? palette[index] : 0;
+}
+const uint8_t* dacEntry(int index) {
+  return dac[index & 0xFF];
+}
+
+uint8_t pixelIndex(uint16_t x, uint16_t y) {
+  const uint16_t offset = static_cast<uint16_t>(y * bytesPerLine + x / 8);
+  const int bit = 7 - (x % 8);
+  uint8_t index = 0;
+  for (int k = 0; k < 4; ++k) index |= ((adapter.planes[k][offset] >> bit) & 1) << k;
+  return index;
+}
+
+Rgb displayedColour(uint8_t index) {
+  const uint8_t reg = palette[index & 0x0F];
+  uint8_t channel[3];
+  for (int c = 0; c < 3; ++c) {
+    if (currentMode == 0x10) {
+      channel[c] = static_cast<uint8_t>(85 * egaChannelLevel(reg, c));
+    } else {
+      const uint8_t level = dac[reg][c];
+      channel[c] = static_cast<uint8_t>(level << 2 | level >> 4);
+    }
+  }
+  return Rgb{channel[0], channel[1], channel[2]};
+}
+
+bool takeDirtyRows(uint16_t& first, uint16_t& last) {
+  // A write to the row still pending must count again after this call.
+  adapter.rowSize = 0;
+  if (!dirty) return false;
+  dirty = false;
+  first = dirtyFirst;
+  last = dirtyLast;
+  return true;
+}
+
 }  // namespace ravo::platform

@@ -1,0 +1,93 @@
+// support/png_read.cpp — libpng reader for 8-bit palette images.
+#include "support/png_read.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+
+namespace ravo::testing {
+
+namespace {
+
+struct RawPng {
+  png_uint_32 width;
+  png_uint_32 height;
+  int bitDepth;
+  int colourType;
+  png_colorp palette;
+  int paletteCount;
+};
+
+// The libpng part, free of C++ objects because libpng reports errors by longjmp.
+// Reads the header; then, when rows is not null, the pixel rows of an 8-bit image.
+bool decode(std::FILE* file, RawPng& raw, unsigned char* pixels, png_color* paletteCopy) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  int interlace = 0;
+  png_get_IHDR(png, info, &raw.width, &raw.height, &raw.bitDepth, &raw.colourType, &interlace,
+               nullptr, nullptr);
+  raw.paletteCount = 0;
+  png_colorp palette = nullptr;
+  if (png_get_PLTE(png, info, &palette, &raw.paletteCount) == 0) raw.paletteCount = 0;
+  for (int i = 0; i < raw.paletteCount && i < 256; ++i) paletteCopy[i] = palette[i];
+  if (pixels != nullptr) {
+    for (png_uint_32 y = 0; y < raw.height; ++y) {
+      png_read_row(png, pixels + static_cast<size_t>(y) * raw.width, nullptr);
+    }
+    png_read_end(png, nullptr);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool readIndexedPng(const std::string& path, IndexedPng& result, std::string& why) {
+  result = IndexedPng{};
+  RawPng raw{};
+  png_color palette[256];
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    why = "cannot open " + path;
+    return false;
+  }
+  bool ok = decode(file, raw, nullptr, palette);
+  if (ok && (raw.bitDepth != 8 || raw.colourType != PNG_COLOR_TYPE_PALETTE)) {
+    why = path + ": bit depth " + std::to_string(raw.bitDepth) + ", colour type " +
+          std::to_string(raw.colourType) + ", not an 8-bit palette image";
+    std::fclose(file);
+    return false;
+  }
+  if (ok) {
+    result.indices.resize(static_cast<size_t>(raw.width) * raw.height);
+    std::rewind(file);
+    ok = decode(file, raw, result.indices.data(), palette);
+  }
+  std::fclose(file);
+  if (!ok) {
+    why = path + ": not a readable PNG";
+    return false;
+  }
+  result.width = raw.width;
+  result.height = raw.height;
+  result.bitDepth = raw.bitDepth;
+  result.colourType = raw.colourType;
+  for (int i = 0; i < raw.paletteCount; ++i) {
+    result.palette.push_back({palette[i].red, palette[i].green, palette[i].blue});
+  }
+  return true;
+}
+
+}  // namespace ravo::testing

@@ -1,0 +1,45 @@
+// support/run_program.h — runs a program of the build in a scratch folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ravo::test {
+
+// A fresh empty folder, removed with everything in it when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string file(const std::string& name) const;
+  // Writes bytes to path() + "/" + name (creating folders on the way).
+  void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+  void write(const std::string& name, const std::string& text) const;
+  void makeDir(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+struct ProgramResult {
+  std::string out;    // everything written to standard output
+  std::string err;    // everything written to standard error
+  int exitCode = -1;  // the exit code; -1 when the program did not exit normally
+  bool timedOut = false;
+};
+
+// Runs program with args (argv[0] is program itself) in the folder workDir, with
+// standard input from /dev/null; kills it after timeoutSeconds.
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workDir, int timeoutSeconds = 60);
+
+// The ravo binary of this build, with "--display=none" in front of args.
+ProgramResult runRavo(const std::vector<std::string>& args, const std::string& workDir);
+
+}  // namespace ravo::test

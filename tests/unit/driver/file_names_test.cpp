@@ -1,0 +1,63 @@
+// The host's file-name rules as the driver and the palette loader use them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/files.h"
+
+namespace ravo::platform {
+namespace {
+
+TEST(FileNames, SplitByUnixRules) {
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* name;
+    const char* ext;
+  };
+  for (Case c :
+       {Case{"pic", "", "pic", ""}, Case{"pic.gif", "", "pic", ".gif"},
+        Case{"pic.", "", "pic", "."}, Case{"pic.x", "", "pic", ".x"},
+        Case{"a.b.c", "", "a.b", ".c"}, Case{"long-name.jpeg2000", "", "long-name", ".jpeg2000"},
+        Case{"dir/pic", "dir/", "pic", ""},
+        Case{"/abs/dir.d/pic", "/abs/dir.d/", "pic", ""},  // a dot in a folder is no extension
+        Case{"../up/p.GIF", "../up/", "p", ".GIF"}, Case{"dir/", "dir/", "", ""},
+        Case{".hidden", "", "", ".hidden"},
+        Case{"C:PIC.GIF", "", "C:PIC", ".GIF"},  // no drive letters here
+        Case{"", "", "", ""}}) {
+    SCOPED_TRACE(c.path);
+    const PathParts p = splitPath(c.path);
+    EXPECT_EQ(p.drive, "");
+    EXPECT_EQ(p.dir, c.dir);
+    EXPECT_EQ(p.name, c.name);
+    EXPECT_EQ(p.ext, c.ext);
+    EXPECT_EQ(joinPath(p), c.path);  // split and join give the path back
+  }
+}
+
+TEST(FileNames, JoinPutsASeparatorAfterAFolderThatHasNone) {
+  EXPECT_EQ(joinPath(PathParts{"", "/usr/bin", "RAVO", ".MRV"}), "/usr/bin/RAVO.MRV");
+  EXPECT_EQ(joinPath(PathParts{"", "/usr/bin/", "RAVO", ".MRV"}), "/usr/bin/RAVO.MRV");
+  EXPECT_EQ(joinPath(PathParts{"", "", "pic", ".gif"}), "pic.gif");
+}
+
+TEST(FileNames, ProgramPathIsTheRealExecutable) {
+  const std::string path = programPath("bare-name");
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.front(), '/');
+  EXPECT_EQ(access(path.c_str(), X_OK), 0);
+  EXPECT_NE(path, "bare-name");
+}
+
+TEST(FileNames, OpenReadOnlyRefusesDirectories) {
+  EXPECT_EQ(openReadOnly("."), nullptr);
+  EXPECT_EQ(openReadOnly("/"), nullptr);
+  EXPECT_EQ(openReadOnly("/nonexistent/file"), nullptr);
+  std::FILE* self = openReadOnly(programPath(nullptr).c_str());
+  ASSERT_NE(self, nullptr);
+  std::fclose(self);
+}
+
+}  // namespace
+}  // namespace ravo::platform
