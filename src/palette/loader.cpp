@@ -108,15 +108,15 @@ int16_t refuseAsNotMorva(const char* paletteName) {
 std::FILE* openPaletteFile(const char* programPath, const char* paletteName) {
   std::FILE* f = platform::openReadOnly(paletteName);
   if (f) return f;
-  const platform::PathParts program = platform::splitPath(programPath);
+  const platform::PathParts program = platform::splitPath(programPath ? programPath : "");
   const platform::PathParts palette = platform::splitPath(paletteName);
   const std::string second = platform::joinPath(
       platform::PathParts{program.drive, program.dir, palette.name, palette.ext});
   return platform::openReadOnly(second.c_str());
 }
 
-// A split weight stored at 1/65536 as the renderer reads it, at 1/1024, rounded
-// half up; the sum needs 17 bits (65535 becomes 1024).
+// A split weight stored at 1/65536, brought to the 1/1024 that simplex location
+// reads, rounded half up; the sum needs 17 bits (65535 becomes 1024).
 uint16_t rescaleSplitWeight(uint16_t stored) {
   return u16(shiftRightFloor(int32_t{stored} + 32, 6));
 }

@@ -1,19 +1,14 @@
 // support/morva_file.cpp — palette files built in the tests.
 #include "support/morva_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 namespace ravo::test {
 
-const uint8_t kDefaultColours[16][3] = {
+const uint8_t kDefaultPaletteBytes[16][3] = {
     {0, 0, 0},     {0, 0, 255},     {0, 255, 0},     {0, 255, 255},
     {255, 0, 0},   {255, 0, 255},   {255, 255, 0},   {255, 255, 255},
     {0, 128, 128}, {255, 128, 128}, {128, 0, 128},   {128, 255, 128},
@@ -29,7 +24,7 @@ void put16(std::vector<uint8_t>& out, int32_t v) {
 MorvaFile withDefaultColours(uint8_t ditherMode) {
   MorvaFile f;
   f.ditherMode = ditherMode;
-  for (const auto& c : kDefaultColours) f.colour(c[0], c[1], c[2]);
+  for (const auto& c : kDefaultPaletteBytes) f.colour(c[0], c[1], c[2]);
   return f;
 }
 }  // namespace
@@ -90,48 +85,18 @@ MorvaFile diffusionFile() {
   return withDefaultColours(0);
 }
 
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ravo-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
-  path_ = pattern;
+std::vector<uint8_t> readFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string ScratchDir::file(const std::string& name) const {
-  return path_ + "/" + name;
-}
-
-std::string ScratchDir::write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-  const std::string p = file(name);
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + p);
-  return p;
-}
-
-std::string ScratchDir::makeDir(const std::string& name) const {
-  const std::string p = file(name);
-  std::filesystem::create_directories(p);
-  return p;
-}
-
-std::vector<std::string> ScratchDir::entries() const {
+std::vector<std::string> folderEntries(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(path_)) {
+  for (const auto& e : std::filesystem::directory_iterator(path)) {
     names.push_back(e.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::vector<uint8_t> readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace ravo::test

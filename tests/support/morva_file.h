@@ -56,32 +56,12 @@ MorvaFile uniformFile();
 MorvaFile diffusionFile();
 
 // The 16 colours of the built-in default palette, R, G, B each.
-extern const uint8_t kDefaultColours[16][3];
-
-// A folder of its own under the system's temporary folder, removed with
-// everything in it when the object goes.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  // path() + "/" + name.
-  std::string file(const std::string& name) const;
-  // Writes bytes as the file name (a path relative to the folder); returns its path.
-  std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-  // Makes the subfolder name; returns its path.
-  std::string makeDir(const std::string& name) const;
-  // The names of the folder's entries, sorted.
-  std::vector<std::string> entries() const;
-
- private:
-  std::string path_;
-};
+extern const uint8_t kDefaultPaletteBytes[16][3];
 
 // The whole contents of a file; empty when it cannot be read.
-std::vector<uint8_t> readWholeFile(const std::string& path);
+std::vector<uint8_t> readFileBytes(const std::string& path);
+
+// The names of a folder's entries, sorted.
+std::vector<std::string> folderEntries(const std::string& path);
 
 }  // namespace ravo::test

@@ -2,11 +2,9 @@
 // the viewer's loader as the nearest-colour table of its palette, and bad input
 // leaves no file behind.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,34 +12,16 @@
 #include "palette/loader.h"
 #include "platform/console.h"
 #include "support/morva_file.h"
+#include "support/run_program.h"
 
 namespace ravo {
 namespace {
 
 using test::ScratchDir;
 
-struct ToolRun {
-  int exitCode;
-  std::string out, err;
-};
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs mkmorva with args; its output streams land in files of the scratch folder
-// given, outside the folder under test.
-ToolRun runMkmorva(const std::vector<std::string>& args, const ScratchDir& streams) {
-  std::string command = quoted(MKMORVA_BINARY);
-  for (const std::string& a : args) command += " " + quoted(a);
-  const std::string out = streams.file("stdout"), err = streams.file("stderr");
-  command += " >" + quoted(out) + " 2>" + quoted(err);
-  const int status = std::system(command.c_str());
-  const std::vector<uint8_t> o = test::readWholeFile(out), e = test::readWholeFile(err);
-  return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(o.begin(), o.end()),
-                 std::string(e.begin(), e.end())};
+// Runs mkmorva with args in the folder it writes to.
+test::ProgramResult runMkmorva(const std::vector<std::string>& args, const ScratchDir& folder) {
+  return test::runProgram(MKMORVA_BINARY, args, folder.path());
 }
 
 // The table the file should hold, worked out here on its own: each cell (R >> 2,
@@ -113,30 +93,29 @@ class Mkmorva : public ::testing::Test {
     EXPECT_EQ(wrong, 0);
   }
 
-  ScratchDir out_;      // where mkmorva writes
-  ScratchDir streams_;  // its standard output and error
+  ScratchDir out_;  // where mkmorva writes
 };
 
 std::vector<std::array<int, 3>> defaultColours() {
   std::vector<std::array<int, 3>> c;
-  for (const auto& d : test::kDefaultColours) c.push_back({d[0], d[1], d[2]});
+  for (const auto& d : test::kDefaultPaletteBytes) c.push_back({d[0], d[1], d[2]});
   return c;
 }
 
 TEST_F(Mkmorva, DefaultFileLoadsAsTheNearestColourTable) {
   const std::string path = out_.file("RAVO.MRV");
-  const ToolRun run = runMkmorva({path}, streams_);
+  const test::ProgramResult run = runMkmorva({path}, out_);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(out_.entries(), std::vector<std::string>{"RAVO.MRV"});
+  EXPECT_EQ(test::folderEntries(out_.path()), std::vector<std::string>{"RAVO.MRV"});
   ASSERT_EQ(loadWithViewer(path), 0);
   expectTable(defaultColours());
   for (int i = 0; i < 16; ++i) {
     SCOPED_TRACE(i);
     const palette::PaletteColour c = palette::paletteColours()[i];
-    EXPECT_EQ(c.r, test::kDefaultColours[i][0]);
-    EXPECT_EQ(c.g, test::kDefaultColours[i][1]);
-    EXPECT_EQ(c.b, test::kDefaultColours[i][2]);
+    EXPECT_EQ(c.r, test::kDefaultPaletteBytes[i][0]);
+    EXPECT_EQ(c.g, test::kDefaultPaletteBytes[i][1]);
+    EXPECT_EQ(c.b, test::kDefaultPaletteBytes[i][2]);
     // A palette colour is its own nearest colour.
     EXPECT_EQ(tableIndexFor(palette::colourLookupTable(), c.r, c.g, c.b), i);
   }
@@ -145,7 +124,7 @@ TEST_F(Mkmorva, DefaultFileLoadsAsTheNearestColourTable) {
 TEST_F(Mkmorva, GivenColoursLoadAsTheirNearestColourTable) {
   // Index 2 repeats index 0: every tie goes to the lower index, so 2 never shows.
   const std::string path = out_.file("four.mrv");
-  const ToolRun run = runMkmorva({"--colours=000000,FFffFF,000000,80a0C0", path}, streams_);
+  const test::ProgramResult run = runMkmorva({"--colours=000000,FFffFF,000000,80a0C0", path}, out_);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(loadWithViewer(path), 0);
   expectTable({{0, 0, 0}, {255, 255, 255}, {0, 0, 0}, {128, 160, 192}});
@@ -162,29 +141,32 @@ TEST_F(Mkmorva, GivenColoursLoadAsTheirNearestColourTable) {
 
 TEST_F(Mkmorva, OneColourFillsTheTable) {
   const std::string path = out_.file("one.mrv");
-  ASSERT_EQ(runMkmorva({"--colours=123456", path}, streams_).exitCode, 0);
+  ASSERT_EQ(runMkmorva({"--colours=123456", path}, out_).exitCode, 0);
   ASSERT_EQ(loadWithViewer(path), 0);
   expectTable({{0x12, 0x34, 0x56}});
 }
 
 TEST_F(Mkmorva, TheBuildsPaletteFileIsTheDefaultOne) {
   const std::string path = std::string(RAVO_BUILD_DIR) + "/RAVO.MRV";
-  if (test::readWholeFile(path).empty()) GTEST_SKIP() << path << " has not been written";
+  if (test::readFileBytes(path).empty()) GTEST_SKIP() << path << " has not been written";
   ASSERT_EQ(loadWithViewer(path), 0);
   expectTable(defaultColours());
 }
 
 TEST_F(Mkmorva, ReplacesAnExistingFileWhole) {
-  const std::string path = out_.write("RAVO.MRV", {'o', 'l', 'd'});
-  ASSERT_EQ(runMkmorva({path}, streams_).exitCode, 0);
-  EXPECT_EQ(out_.entries(), std::vector<std::string>{"RAVO.MRV"});
+  const std::string path = out_.file("RAVO.MRV");
+  out_.write("RAVO.MRV", std::vector<uint8_t>{'o', 'l', 'd'});
+  ASSERT_EQ(runMkmorva({path}, out_).exitCode, 0);
+  EXPECT_EQ(test::folderEntries(out_.path()), std::vector<std::string>{"RAVO.MRV"});
   EXPECT_EQ(loadWithViewer(path), 0);
 }
 
 TEST_F(Mkmorva, BadInputFailsAndLeavesNoFileBehind) {
   // OUT already holds a file; a failed run must leave it as it was and add nothing.
   const std::vector<uint8_t> old = {'o', 'l', 'd'};
-  const std::string path = out_.write("OUT.MRV", old);
+  const std::string path = out_.file("OUT.MRV");
+  out_.write("OUT.MRV", old);
+  out_.makeDir("folder");
   const std::string seventeen =
       "--colours=000000,000001,000002,000003,000004,000005,000006,000007,000008,000009,"
       "00000A,00000B,00000C,00000D,00000E,00000F,000010";
@@ -205,21 +187,21 @@ TEST_F(Mkmorva, BadInputFailsAndLeavesNoFileBehind) {
       {{}, "no output file"},
       {{path, out_.file("second.mrv")}, "more than one file"},
       {{out_.file("no-such-folder/OUT.MRV")}, "cannot write"},
-      {{out_.makeDir("folder")}, "cannot write"},
+      {{out_.file("folder")}, "cannot write"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);
-    const ToolRun run = runMkmorva(c.args, streams_);
+    const test::ProgramResult run = runMkmorva(c.args, out_);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(out_.entries(), (std::vector<std::string>{"OUT.MRV", "folder"}));
-    EXPECT_EQ(test::readWholeFile(path), old);
+    EXPECT_EQ(test::folderEntries(out_.path()), (std::vector<std::string>{"OUT.MRV", "folder"}));
+    EXPECT_EQ(test::readFileBytes(path), old);
   }
 }
 
 TEST_F(Mkmorva, HelpGoesToStandardOutput) {
-  const ToolRun run = runMkmorva({"--help"}, streams_);
+  const test::ProgramResult run = runMkmorva({"--help"}, out_);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.out.find("usage: mkmorva"), std::string::npos);
   EXPECT_EQ(run.err, "");

@@ -12,6 +12,7 @@
 #include "driver/options.h"
 #include "platform/console.h"
 #include "support/morva_file.h"
+#include "support/run_program.h"
 
 namespace ravo::palette {
 namespace {
@@ -63,7 +64,8 @@ class Loader : public ::testing::Test {
   // Writes the file as name in the scratch folder and loads it from there; the
   // program sits in another folder that holds no palette file.
   int16_t load(const std::vector<uint8_t>& bytes, const std::string& name = "P.MRV") {
-    path_ = dir_.write(name, bytes);
+    dir_.write(name, bytes);
+    path_ = dir_.file(name);
     return loadPaletteFile(dir_.file("bin/ravo").c_str(), path_.c_str());
   }
   int16_t load(const MorvaFile& file) { return load(file.bytes()); }
@@ -81,9 +83,9 @@ MorvaFile zeroTableFile() {
 void expectDefaultColourTables() {
   for (int i = 0; i < 16; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(paletteColours()[i].r, test::kDefaultColours[i][0]);
-    EXPECT_EQ(paletteColours()[i].g, test::kDefaultColours[i][1]);
-    EXPECT_EQ(paletteColours()[i].b, test::kDefaultColours[i][2]);
+    EXPECT_EQ(paletteColours()[i].r, test::kDefaultPaletteBytes[i][0]);
+    EXPECT_EQ(paletteColours()[i].g, test::kDefaultPaletteBytes[i][1]);
+    EXPECT_EQ(paletteColours()[i].b, test::kDefaultPaletteBytes[i][2]);
     EXPECT_EQ(paletteLuminance()[i], 0);
   }
   for (int i = 0; i < 17; ++i) EXPECT_EQ(egaPaletteRegisters()[i], kDefaultEga[i]) << i;
@@ -92,9 +94,9 @@ void expectDefaultColourTables() {
 TEST_F(Loader, ProgramStartStateIsTheDefaultPalette) {
   expectDefaultColourTables();
   for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(kDefaultPalette[i].r, test::kDefaultColours[i][0]);
-    EXPECT_EQ(kDefaultPalette[i].g, test::kDefaultColours[i][1]);
-    EXPECT_EQ(kDefaultPalette[i].b, test::kDefaultColours[i][2]);
+    EXPECT_EQ(kDefaultPalette[i].r, test::kDefaultPaletteBytes[i][0]);
+    EXPECT_EQ(kDefaultPalette[i].g, test::kDefaultPaletteBytes[i][1]);
+    EXPECT_EQ(kDefaultPalette[i].b, test::kDefaultPaletteBytes[i][2]);
   }
   EXPECT_EQ(colourLookupTable(), nullptr);
   EXPECT_EQ(simplexRecordCount(), 0);
@@ -269,9 +271,9 @@ TEST_F(Loader, ColoursLevelsLuminanceAndRegisters) {
   EXPECT_EQ(egaPaletteRegisters()[0], 0x04 | 0x10 | 0x09);  // R high, G low, B both
   for (int i = 1; i < 16; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(paletteColours()[i].r, test::kDefaultColours[i][0]);
-    EXPECT_EQ(paletteColours()[i].g, test::kDefaultColours[i][1]);
-    EXPECT_EQ(paletteColours()[i].b, test::kDefaultColours[i][2]);
+    EXPECT_EQ(paletteColours()[i].r, test::kDefaultPaletteBytes[i][0]);
+    EXPECT_EQ(paletteColours()[i].g, test::kDefaultPaletteBytes[i][1]);
+    EXPECT_EQ(paletteColours()[i].b, test::kDefaultPaletteBytes[i][2]);
     EXPECT_EQ(paletteLuminance()[i], 0);
     EXPECT_EQ(egaPaletteRegisters()[i], kDefaultEga[i]);
   }
