@@ -186,12 +186,14 @@ bool findCubeLabels(const std::vector<palette::PaletteColour>& colours, CubeLabe
       grey = true;
     }
   }
-  if (!grey) missing += " and a middle grey (808080 or 7F7F7F)";
+  if (!grey) {
+    missing += std::string(missing.empty() ? "" : " and") + " a middle grey (808080 or 7F7F7F)";
+  }
   if (missing.empty()) return true;
   *error =
-      "a uniform palette needs the eight corners of the colour cube and a middle grey; "
-      "this one lacks" +
-      missing;
+      "a uniform palette needs the eight corners of the colour cube and a middle grey; this one "
+      "lacks" +
+      missing + "; add them to --colours";
   return false;
 }
 
