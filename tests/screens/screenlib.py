@@ -235,3 +235,85 @@ def tone_runs(samples, rate):
     if start is not None:
         runs.append((start, last_sound + 1 - start, crossings))
     return runs
+
+
+def _x_auth(display_number):
+    """(name, data) of the MIT cookie for the display from XAUTHORITY, or empty."""
+    path = os.environ.get("XAUTHORITY") or os.path.expanduser("~/.Xauthority")
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return b"", b""
+    pos = 0
+
+    def field():
+        nonlocal pos
+        (length,) = struct.unpack(">H", data[pos : pos + 2])
+        value = data[pos + 2 : pos + 2 + length]
+        pos += 2 + length
+        return value
+
+    while pos + 2 <= len(data):
+        pos += 2  # family
+        field()  # address
+        number = field()
+        name = field()
+        cookie = field()
+        if number in (b"", str(display_number).encode()) and name == b"MIT-MAGIC-COOKIE-1":
+            return name, cookie
+    return b"", b""
+
+
+def _pad(data):
+    return data + b"\0" * (-len(data) % 4)
+
+
+def close_window(display, window):
+    """Asks a window to close as a window manager does: a WM_DELETE_WINDOW client
+    message, sent over the X protocol directly (xdotool only destroys windows)."""
+    import socket
+
+    number = int(display.lstrip(":").split(".")[0])
+    connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    connection.connect("/tmp/.X11-unix/X%d" % number)
+    name, cookie = _x_auth(number)
+    connection.sendall(
+        struct.pack("<BxHHHHxx", ord("l"), 11, 0, len(name), len(cookie)) + _pad(name) + _pad(cookie)
+    )
+
+    def receive(count):
+        data = b""
+        while len(data) < count:
+            chunk = connection.recv(count - len(data))
+            if not chunk:
+                fail("the X server closed the connection")
+            data += chunk
+        return data
+
+    head = receive(8)
+    if head[0] != 1:
+        fail("the X server refused the connection")
+    (extra,) = struct.unpack("<H", head[6:8])
+    receive(4 * extra)
+
+    def intern(atom_name):
+        encoded = atom_name.encode()
+        request = struct.pack("<BBHHxx", 16, 0, 2 + (len(encoded) + 3) // 4, len(encoded))
+        connection.sendall(request + _pad(encoded))
+        while True:
+            reply = receive(32)
+            if reply[0] == 1:
+                (length,) = struct.unpack("<I", reply[4:8])
+                receive(4 * length)
+                return struct.unpack("<I", reply[8:12])[0]
+            if reply[0] == 0:
+                fail("InternAtom %s failed" % atom_name)
+
+    protocols = intern("WM_PROTOCOLS")
+    delete = intern("WM_DELETE_WINDOW")
+    event = struct.pack("<BBHII5I", 33, 32, 0, window, protocols, delete, 0, 0, 0, 0)
+    connection.sendall(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
+    # A round trip, so that the message is delivered before the connection ends.
+    intern("WM_PROTOCOLS")
+    connection.close()

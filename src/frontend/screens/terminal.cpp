@@ -104,8 +104,11 @@ void installHandlers() {
   struct sigaction action {};
   action.sa_handler = restoreAndReraise;
   sigemptyset(&action.sa_mask);
-  for (size_t i = 0; i < std::size(kRestoringSignals); ++i)
-    sigaction(kRestoringSignals[i], &action, &previousActions[i]);
+  for (size_t i = 0; i < std::size(kRestoringSignals); ++i) {
+    sigaction(kRestoringSignals[i], nullptr, &previousActions[i]);
+    // A signal that was ignored when the program started stays ignored.
+    if (previousActions[i].sa_handler != SIG_IGN) sigaction(kRestoringSignals[i], &action, nullptr);
+  }
   struct sigaction resize {};
   resize.sa_handler = noteResize;
   sigemptyset(&resize.sa_mask);

@@ -1,0 +1,28 @@
+# The screens: the window under a private X server, the terminal under tmux, the
+# tone through SDL's disk audio driver, and the demo picture's GIF writer. The
+# scripts report themselves skipped (exit code 77) when Xvfb or tmux is missing.
+find_package(Python3 COMPONENTS Interpreter)
+set(RAVO_SCREEN_TESTS ${CMAKE_CURRENT_LIST_DIR})
+
+function(ravo_screen_test name)
+  add_test(NAME ${name} COMMAND ${ARGN})
+  set_tests_properties(${name} PROPERTIES LABELS screens SKIP_RETURN_CODE 77 TIMEOUT 60
+                                          RUN_SERIAL TRUE)
+endfunction()
+
+if(Python3_Interpreter_FOUND AND TARGET demo_gif)
+  if(SDL2_FOUND AND RAVO_WITH_SDL)
+    set(window_test ${Python3_EXECUTABLE} ${RAVO_SCREEN_TESTS}/window_test.py $<TARGET_FILE:ravo>
+                    ${CMAKE_BINARY_DIR})
+    ravo_screen_test(screens.window.vga ${window_test} screenshot)
+    ravo_screen_test(screens.window.ega ${window_test} screenshot -e)
+    ravo_screen_test(screens.window.close ${window_test} close)
+    ravo_screen_test(screens.window.tone ${window_test} tone)
+  endif()
+  if(CHAFA_FOUND AND RAVO_WITH_CHAFA)
+    set(terminal_test ${Python3_EXECUTABLE} ${RAVO_SCREEN_TESTS}/terminal_test.py
+                      $<TARGET_FILE:ravo> ${CMAKE_BINARY_DIR})
+    ravo_screen_test(screens.terminal.key ${terminal_test} key)
+    ravo_screen_test(screens.terminal.interrupt ${terminal_test} interrupt)
+  endif()
+endif()
