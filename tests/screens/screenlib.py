@@ -54,23 +54,28 @@ class XServer:
         if self.display:
             return self
         need("Xvfb")
-        for number in range(60, 160):
-            if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists(
-                "/tmp/.X11-unix/X%d" % number
-            ):
-                continue
-            self.process = subprocess.Popen(
-                ["Xvfb", ":%d" % number, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                stdout=subprocess.DEVNULL,
-                stderr=subprocess.DEVNULL,
-            )
-            socket = "/tmp/.X11-unix/X%d" % number
-            if wait_for(lambda: os.path.exists(socket) or self.process.poll() is not None, 10):
-                if self.process.poll() is None:
-                    self.display = ":%d" % number
-                    return self
-            self.process = None
-        fail("could not start Xvfb on any display number")
+        # Xvfb picks a free display number itself and writes it to the pipe.
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            pass_fds=(write_end,),
+        )
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip().isdigit():
+            self.process.kill()
+            self.process.wait()
+            fail("Xvfb did not start")
+        self.display = ":" + number.strip().decode()
+        return self
 
     def __exit__(self, *exc):
         if self.process is not None:

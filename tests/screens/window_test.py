@@ -6,7 +6,7 @@
       the same run (EGA's 350 rows repeated up to 480); a key press ends the run with
       the viewer's own standard output
   window_test.py RAVO BUILD_DIR close
-      closing the window ends the run like a key
+      with --display=auto the window is chosen; closing it ends the run like a key
   window_test.py RAVO BUILD_DIR tone
       the beep is about 100 ms of a 1000 Hz square wave (SDL's disk audio driver)
 """
@@ -32,10 +32,10 @@ def viewer_output(ravo, build, options):
 
 
 class WindowRun:
-    def __init__(self, x, ravo, build, options, tmp, **env):
+    def __init__(self, x, ravo, build, options, tmp, display="--display=window", **env):
         self.png = os.path.join(tmp, "screen.png")
         self.process = subprocess.Popen(
-            [ravo, "--display=window", "--save=" + self.png, *options, PICTURE],
+            [ravo, display, "--save=" + self.png, *options, PICTURE],
             cwd=build,
             env=x.env(**env),
             stdout=subprocess.PIPE,
@@ -52,14 +52,15 @@ class WindowRun:
 
     def window(self):
         def find():
+            # The viewer's window is the one with its title (the X server is ours).
             found = subprocess.run(
-                ["xdotool", "search", "--pid", str(self.process.pid)],
+                ["xdotool", "search", "--onlyvisible", "--name", "^ravo - " + PICTURE + "$"],
                 env=self.x.env(),
                 capture_output=True,
                 text=True,
             )
             ids = found.stdout.split()
-            return int(ids[0]) if ids else None
+            return int(ids[0]) if len(ids) == 1 else None
 
         window = lib.wait_for(find, 10)
         if window is None:
@@ -121,7 +122,8 @@ def screenshot_case(ravo, build, options):
 def close_case(ravo, build):
     expected_out, expected_code = viewer_output(ravo, build, [])
     with lib.XServer() as x, tempfile.TemporaryDirectory() as tmp:
-        run = WindowRun(x, ravo, build, [], tmp, SDL_AUDIODRIVER="dummy")
+        # --display=auto: a display server answers, so the window is chosen.
+        run = WindowRun(x, ravo, build, [], tmp, display="--display=auto", SDL_AUDIODRIVER="dummy")
         run.wait_for_key_wait()
         lib.close_window(x.display, run.window())
         out, err, code = run.end()
