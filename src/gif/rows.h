@@ -13,6 +13,9 @@ using RowSink = int16_t (*)(const uint8_t* row, uint16_t length);
 int16_t emitRow(const uint8_t* row, uint16_t length);
 
 int16_t allocInterlaceRows();  // 0, or -1 when a row block cannot be allocated
+// The same for a given image size and screen width (allocInterlaceRows takes
+// them from the image descriptor and the video mode); for tests.
+int16_t allocInterlaceRowsFor(uint16_t width, uint16_t height, int16_t screenWidth);
 // Draws the last stored row when decoding ended in pass 4 with no odd row below
 // it (odd image heights), then releases the row blocks; 0.
 int16_t freeInterlaceRows();
@@ -20,5 +23,12 @@ int16_t storeInterlacedRow(const uint8_t* row, uint16_t length);
 
 // Back to the state at program start (no store, interlace inactive).
 void resetRowDispatch();
+
+// The interlace pass now in progress, 1..4 (0 before allocInterlaceRows).
+int16_t interlacePass();
+
+// Replaces the renderer of the current mode for tests (nullptr: the renderer).
+// A replacement must behave as a renderer does: draw at currentRow and advance it.
+void setRowRendererForTests(RowSink renderer);
 
 }  // namespace ravo::gif
