@@ -64,7 +64,11 @@ class WindowRun:
 
         window = lib.wait_for(find, 10)
         if window is None:
-            self.finish_with_failure("no window of the viewer's process")
+            listing = subprocess.run(["xwininfo", "-root", "-tree"], env=self.x.env(),
+                                     capture_output=True, text=True).stdout
+            self.finish_with_failure("no window titled 'ravo - %s' (viewer %s); windows:\n%s"
+                                     % (PICTURE, "running" if self.process.poll() is None
+                                        else "ended", listing))
         return window
 
     def screenshot(self, window):

@@ -383,7 +383,10 @@ bool displayServerAnswers() {
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool server =
       driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // A server that answers keeps its connection for the window that follows: a
+  // server left without clients may reset itself, and take a window opened during
+  // the reset with it.
+  if (!server) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return server;
 }
 
