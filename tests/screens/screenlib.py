@@ -92,6 +92,16 @@ class XServer:
         return env
 
 
+def png_complete(path):
+    """True once the file at path is a whole PNG (it may still be being written)."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return False
+    return data.startswith(b"\x89PNG") and data.endswith(b"IEND\xaeB`\x82")
+
+
 def read_png(path):
     """An 8-bit indexed or RGB PNG as (width, height, rows of (r, g, b), indices or None)."""
     with open(path, "rb") as f:

@@ -83,7 +83,7 @@ def main():
                 "new-session", "-d", "-s", "t", "-x", str(COLUMNS), "-y", str(ROWS), "-c", build,
                 "env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color sh -c " + shlex.quote(script),
             )
-            if not lib.wait_for(lambda: os.path.exists(files["png"]), 20):
+            if not lib.wait_for(lambda: lib.png_complete(files["png"]), 20):
                 lib.fail("the viewer never reached its key wait; pane:\n" + "\n".join(tmux.pane_text()))
             # The picture: on the alternate screen, cursor hidden, drawn in colour.
             shown = lib.wait_for(

@@ -45,7 +45,7 @@ class WindowRun:
         self.tmp = tmp
 
     def wait_for_key_wait(self):
-        if not lib.wait_for(lambda: os.path.exists(self.png) or self.process.poll() is not None, 20):
+        if not lib.wait_for(lambda: lib.png_complete(self.png) or self.process.poll() is not None, 20):
             self.finish_with_failure("the viewer never started its key wait")
         if self.process.poll() is not None:
             self.finish_with_failure("the viewer ended before its key wait")
