@@ -27,8 +27,9 @@ if(Python3_Interpreter_FOUND AND TARGET demo_gif)
 endif()
 
 if(TARGET mkdemo_lib)
-  add_executable(ravo_screens_tests ${RAVO_SCREEN_TESTS}/gif_writer_test.cpp)
-  target_link_libraries(ravo_screens_tests PRIVATE mkdemo_lib GTest::gtest_main)
+  add_executable(ravo_screens_tests ${RAVO_SCREEN_TESTS}/gif_writer_test.cpp
+                                    ${RAVO_SCREEN_TESTS}/geometry_test.cpp)
+  target_link_libraries(ravo_screens_tests PRIVATE mkdemo_lib ravo_frontend GTest::gtest_main)
   if(GIFLIB_FOUND)
     target_link_libraries(ravo_screens_tests PRIVATE PkgConfig::GIFLIB)
   else()
