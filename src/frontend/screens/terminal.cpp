@@ -288,6 +288,8 @@ class TerminalScreen : public platform::Screen {
     // The terminal's bell, on the terminal itself: never on standard output in
     // text mode.
     static constexpr char kBell[] = "\a";
+    // The beep says the picture is complete: it is on the screen by then.
+    if (graphicsShown != 0 && pending_) draw();
     if (graphicsShown != 0) {
       writeAll(outputFd, kBell, 1);
     } else if (keyboardFd >= 0) {

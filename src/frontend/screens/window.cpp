@@ -213,6 +213,8 @@ class WindowScreen : public platform::Screen {
   }
 
   void toneOn(uint16_t hertz) override {
+    // The beep says the picture is complete: it is on the screen by then.
+    if (pending_) present();
     if (!speaker_.isOpen()) {
       if (!speakerWarned_) {
         std::fprintf(stderr, "ravo: no sound for the beep (%s); check the audio setup\n",
