@@ -1,0 +1,395 @@
+// frontend/screens/window.cpp — the adapter's screen in an SDL2 window.
+//
+// A graphics mode opens a window sized to the mode (EGA's 350 rows shown at 4:3),
+// rows appear as they are drawn, keys and the close button of the window are the
+// keyboard, and the speaker is a square wave through SDL audio. The text mode
+// closes the window again.
+#include "frontend/screens/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "frontend/screens/screens.h"
+#include "platform/video.h"
+
+namespace ravo::frontend {
+
+namespace {
+
+// While rows are being drawn the window is brought up to date at least this often.
+constexpr Uint64 kRefreshMilliseconds = 40;
+// How long one keyboard poll waits for an event before it answers "no key".
+constexpr int kPollWaitMilliseconds = 10;
+// Amplitude of the square wave: a quarter of full scale, loud enough, not harsh.
+constexpr Sint16 kToneAmplitude = 8192;
+
+// BIOS keyboard words (scan code << 8 | ASCII) for the keys that have no plain
+// ASCII meaning of their own.
+constexpr uint16_t kEnterKey = 0x1C0D;
+constexpr uint16_t kEscapeKey = 0x011B;
+
+bool isModifierOnly(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+    case SDLK_MODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint16_t biosKeyWord(const SDL_Keysym& key) {
+  if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) return kEnterKey;
+  if (key.sym == SDLK_ESCAPE) return kEscapeKey;
+  if (key.sym > 0 && key.sym < 0x80) return static_cast<uint16_t>(key.sym);
+  return 0;
+}
+
+// The speaker: a square wave of the asked frequency from toneOn to toneOff. The
+// audio callback runs on SDL's own thread; everything it shares with the screen is
+// read and written under the device lock.
+class Speaker {
+ public:
+  ~Speaker() { close(); }
+
+  // false with why set when no audio device could be opened.
+  bool open(std::string& why) {
+    if (device_ != 0) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      why = SDL_GetError();
+      return false;
+    }
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = &Speaker::fill;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device_ == 0) {
+      why = SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    }
+    sampleRate_ = have.freq;
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
+  // Lets a tone that is still sounding finish, then closes the device.
+  void close() {
+    if (device_ == 0) return;
+    for (int waited = 0; waited < 500 && sounding(); waited += 5) SDL_Delay(5);
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  bool isOpen() const { return device_ != 0; }
+
+  void on(uint16_t hertz) {
+    SDL_LockAudioDevice(device_);
+    hertz_ = hertz;
+    produced_ = 0;
+    remaining_ = -1;
+    startedAt_ = SDL_GetTicks64();
+    SDL_UnlockAudioDevice(device_);
+  }
+
+  // The tone lasts as many samples as the time between on and off, however the
+  // callback's buffers happen to fall, so that its length does not depend on how
+  // late the device took it up.
+  void off() {
+    SDL_LockAudioDevice(device_);
+    if (remaining_ < 0 && hertz_ != 0) {
+      const Sint64 wanted = static_cast<Sint64>(SDL_GetTicks64() - startedAt_) * sampleRate_ / 1000;
+      remaining_ = std::max<Sint64>(0, wanted - produced_);
+      if (remaining_ == 0) hertz_ = 0;
+    }
+    SDL_UnlockAudioDevice(device_);
+  }
+
+ private:
+  bool sounding() {
+    SDL_LockAudioDevice(device_);
+    const bool busy = hertz_ != 0 && remaining_ >= 0;
+    SDL_UnlockAudioDevice(device_);
+    return busy;
+  }
+
+  static void SDLCALL fill(void* self, Uint8* stream, int length) {
+    static_cast<Speaker*>(self)->fillSamples(reinterpret_cast<Sint16*>(stream),
+                                             length / static_cast<int>(sizeof(Sint16)));
+  }
+
+  void fillSamples(Sint16* samples, int count) {
+    for (int i = 0; i < count; ++i) {
+      if (hertz_ == 0) {
+        samples[i] = 0;
+        continue;
+      }
+      // Half periods of the wave are counted in samples: level n covers
+      // [n x rate / (2 x hertz), (n + 1) x rate / (2 x hertz)).
+      const Sint64 halfPeriods = produced_ * 2 * hertz_ / sampleRate_;
+      samples[i] = (halfPeriods & 1) == 0 ? kToneAmplitude : static_cast<Sint16>(-kToneAmplitude);
+      ++produced_;
+      if (remaining_ > 0 && --remaining_ == 0) hertz_ = 0;
+    }
+  }
+
+  SDL_AudioDeviceID device_ = 0;
+  int sampleRate_ = 44100;
+  // Shared with the callback, under the device lock.
+  uint16_t hertz_ = 0;     // 0: silent
+  Sint64 produced_ = 0;    // samples of the tone so far
+  Sint64 remaining_ = -1;  // samples still to play after toneOff; -1 until then
+  Uint64 startedAt_ = 0;
+};
+
+class WindowScreen : public platform::Screen {
+ public:
+  explicit WindowScreen(std::string title) : title_(std::move(title)) {}
+
+  ~WindowScreen() override {
+    closeWindow();
+    SDL_Quit();
+  }
+
+  void modeChanged(uint8_t, bool graphics, uint16_t width, uint16_t height) override {
+    closeWindow();
+    if (graphics) openWindow(width, height);
+  }
+
+  void paletteChanged() override {
+    if (window_ == nullptr) return;
+    loadColours();
+    drawRows(0, static_cast<uint16_t>(height_ - 1));
+  }
+
+  void rowsWritten(uint16_t first, uint16_t last) override {
+    if (window_ == nullptr || first >= height_) return;
+    drawRows(first, std::min<uint16_t>(last, static_cast<uint16_t>(height_ - 1)));
+    if (SDL_GetTicks64() - lastPresent_ >= kRefreshMilliseconds) {
+      present();
+      takeEvents();
+    }
+  }
+
+  bool keyAvailable() override {
+    if (pending_) present();
+    takeEvents();
+    if (keys_.empty()) {
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, kPollWaitMilliseconds) != 0) handle(event);
+      takeEvents();
+    }
+    return !keys_.empty();
+  }
+
+  uint16_t readKey() override {
+    while (!keyAvailable()) {
+    }
+    const uint16_t key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+
+  void toneOn(uint16_t hertz) override {
+    // The beep says the picture is complete: it is on the screen by then.
+    if (pending_) present();
+    if (!speaker_.isOpen()) {
+      if (!speakerWarned_) {
+        std::fprintf(stderr, "ravo: no sound for the beep (%s); check the audio setup\n",
+                     speakerWhy_.empty() ? "no audio device" : speakerWhy_.c_str());
+        speakerWarned_ = true;
+      }
+      return;
+    }
+    speaker_.on(hertz);
+  }
+
+  void toneOff() override {
+    if (speaker_.isOpen()) speaker_.off();
+  }
+
+ private:
+  void openWindow(uint16_t width, uint16_t height) {
+    width_ = width;
+    height_ = height;
+    windowHeight_ = windowHeightFor(width, height);
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               width_, windowHeight_, SDL_WINDOW_SHOWN);
+    if (window_ == nullptr) {
+      std::fprintf(stderr, "ravo: cannot open the window (%s); try --display=terminal or none\n",
+                   SDL_GetError());
+      return;
+    }
+    frame_ = SDL_CreateRGBSurfaceWithFormat(0, width_, windowHeight_, 32, SDL_PIXELFORMAT_XRGB8888);
+    if (frame_ == nullptr) {
+      std::fprintf(stderr, "ravo: cannot make the window's picture (%s)\n", SDL_GetError());
+      closeWindow();
+      return;
+    }
+    SDL_FillRect(frame_, nullptr, 0);
+    // Window rows [rowBegin_[y], rowBegin_[y + 1]) show screen row y.
+    rowBegin_.assign(static_cast<size_t>(height_) + 1, windowHeight_);
+    for (uint16_t w = windowHeight_; w-- > 0;)
+      rowBegin_[screenRowForWindowRow(w, height_, windowHeight_)] = w;
+    for (size_t y = height_; y-- > 0;) rowBegin_[y] = std::min(rowBegin_[y], rowBegin_[y + 1]);
+    loadColours();
+    if (!speaker_.open(speakerWhy_)) speaker_.close();
+    present();
+    takeEvents();
+  }
+
+  void closeWindow() {
+    speaker_.close();
+    if (frame_ != nullptr) SDL_FreeSurface(frame_);
+    frame_ = nullptr;
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    pending_ = false;
+    // Events of the closed window are no keys of the next one.
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+
+  void loadColours() {
+    for (uint8_t i = 0; i < 16; ++i) {
+      const platform::Rgb c = platform::displayedColour(i);
+      colours_[i] = SDL_MapRGB(frame_->format, c.r, c.g, c.b);
+    }
+  }
+
+  // Copies screen rows [first, last] into the window's picture.
+  void drawRows(uint16_t first, uint16_t last) {
+    auto* pixels = static_cast<uint8_t*>(frame_->pixels);
+    for (uint32_t y = first; y <= last; ++y) {
+      const uint16_t begin = rowBegin_[y];
+      const uint16_t end = rowBegin_[y + 1];
+      if (begin == end) continue;
+      auto* line = reinterpret_cast<Uint32*>(pixels + static_cast<size_t>(begin) * frame_->pitch);
+      for (uint16_t x = 0; x < width_; ++x)
+        line[x] = colours_[platform::pixelIndex(x, static_cast<uint16_t>(y))];
+      for (uint16_t w = static_cast<uint16_t>(begin + 1); w < end; ++w)
+        std::memcpy(pixels + static_cast<size_t>(w) * frame_->pitch, line,
+                    static_cast<size_t>(width_) * sizeof(Uint32));
+    }
+    pending_ = true;
+  }
+
+  void present() {
+    lastPresent_ = SDL_GetTicks64();
+    pending_ = false;
+    if (window_ == nullptr) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    // Same size, so this is a plain format conversion, pixel for pixel.
+    SDL_BlitSurface(frame_, nullptr, surface, nullptr);
+    SDL_UpdateWindowSurface(window_);
+  }
+
+  void takeEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) handle(event);
+  }
+
+  void handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_KEYDOWN:
+        if (!isModifierOnly(event.key.keysym.sym)) keys_.push_back(biosKeyWord(event.key.keysym));
+        break;
+      case SDL_QUIT:
+        // Closing the window counts as a key.
+        keys_.push_back(kEscapeKey);
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          keys_.push_back(kEscapeKey);
+        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          if (window_ != nullptr) present();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::string title_;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* frame_ = nullptr;  // the window's picture, window-sized
+  uint16_t width_ = 0;
+  uint16_t height_ = 0;
+  uint16_t windowHeight_ = 0;
+  std::vector<uint16_t> rowBegin_;
+  Uint32 colours_[16] = {};
+  bool pending_ = false;  // rows drawn that the window does not show yet
+  Uint64 lastPresent_ = 0;
+  std::deque<uint16_t> keys_;
+  Speaker speaker_;
+  std::string speakerWhy_;
+  bool speakerWarned_ = false;
+};
+
+// Keeps SDL from taking over Ctrl-C and the like: the program's own handling of
+// signals stays as it is.
+void prepareSdl() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+bool hasDisplayVariable() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+}  // namespace
+
+std::unique_ptr<platform::Screen> makeWindowScreen(const std::string& title, std::string& why) {
+  prepareSdl();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    why = std::string("no display server answers (") + SDL_GetError() +
+          "); set DISPLAY, or use --display=terminal or none";
+    return nullptr;
+  }
+  return std::make_unique<WindowScreen>(title);
+}
+
+bool windowScreenBuilt() {
+  return true;
+}
+
+bool displayServerAnswers() {
+  if (!hasDisplayVariable()) return false;
+  prepareSdl();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool server =
+      driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+  // A server that answers keeps its connection for the window that follows: a
+  // server left without clients may reset itself, and take a window opened during
+  // the reset with it.
+  if (!server) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return server;
+}
+
+}  // namespace ravo::frontend

@@ -1,0 +1,334 @@
+"""Helpers of the screen tests: a private X server, PNG and XWD readers, the
+scaling of the adapter's screen to the window, and the analysis of a recorded tone.
+
+Only the Python standard library is used."""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+SKIP = 77  # CTest's SKIP_RETURN_CODE for these tests
+
+
+def skip(reason):
+    print("SKIP: " + reason)
+    sys.exit(SKIP)
+
+
+def fail(reason):
+    print("FAIL: " + reason)
+    sys.exit(1)
+
+
+def need(*programs):
+    for program in programs:
+        if shutil.which(program) is None:
+            skip(program + " is not installed")
+
+
+def wait_for(predicate, seconds, step=0.05):
+    """Polls predicate until it returns a true value or the time runs out."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            return value
+        time.sleep(step)
+
+
+class XServer:
+    """Xvfb on a free display number, for the length of a with-block. When DISPLAY
+    is already set, that server is used instead."""
+
+    def __init__(self):
+        self.process = None
+        self.display = os.environ.get("DISPLAY", "")
+
+    def __enter__(self):
+        if self.display:
+            return self
+        need("Xvfb")
+        # Xvfb picks a free display number itself and writes it to the pipe.
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            pass_fds=(write_end,),
+        )
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip().isdigit():
+            self.process.kill()
+            self.process.wait()
+            fail("Xvfb did not start")
+        self.display = ":" + number.strip().decode()
+        return self
+
+    def __exit__(self, *exc):
+        if self.process is not None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+
+    def env(self, **extra):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        # Leaks inside the X and audio libraries are not the program's; the
+        # sanitizer build would report them at exit.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        env.update(extra)
+        return env
+
+
+def png_complete(path):
+    """True once the file at path is a whole PNG (it may still be being written)."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return False
+    return data.startswith(b"\x89PNG") and data.endswith(b"IEND\xaeB`\x82")
+
+
+def read_png(path):
+    """An 8-bit indexed or RGB PNG as (width, height, rows of (r, g, b), indices or None)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail(path + " is not a PNG")
+    pos = 8
+    idat = b""
+    palette = []
+    width = height = depth = colour = 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos : pos + 8])
+        body = data[pos + 8 : pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+        elif kind == b"PLTE":
+            palette = [tuple(body[i : i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+    if depth != 8 or colour not in (2, 3):
+        fail("%s: only 8-bit indexed or RGB PNGs are read here" % path)
+    channels = 1 if colour == 3 else 3
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows = []
+    previous = bytearray(stride)
+    pos = 0
+    for _ in range(height):
+        kind = raw[pos]
+        line = bytearray(raw[pos + 1 : pos + 1 + stride])
+        pos += 1 + stride
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                pred = left if pa <= pb and pa <= pc else (up if pb <= pc else corner)
+                line[i] = (line[i] + pred) & 255
+        rows.append(bytes(line))
+        previous = line
+    if colour == 3:
+        indices = rows
+        rgb = [[palette[v] for v in row] for row in rows]
+    else:
+        indices = None
+        rgb = [[tuple(row[i : i + 3]) for i in range(0, stride, 3)] for row in rows]
+    return width, height, rgb, indices
+
+
+def read_xwd(path):
+    """A 24/32-bit TrueColor XWD dump as (width, height, rows of (r, g, b))."""
+    with open(path, "rb") as f:
+        data = f.read()
+    header = struct.unpack(">25I", data[:100])
+    header_size, version = header[0], header[1]
+    if version != 7:
+        fail(path + ": not an XWD version 7 file")
+    width, height = header[4], header[5]
+    byte_order = header[7]
+    bits_per_pixel = header[11]
+    bytes_per_line = header[12]
+    red_mask, green_mask, blue_mask = header[14], header[15], header[16]
+    ncolours = header[19]
+    if bits_per_pixel != 32:
+        fail(path + ": only 32 bits per pixel are read here")
+    pos = header_size + 12 * ncolours
+    fmt = "<I" if byte_order == 0 else ">I"
+
+    def channel(value, mask):
+        shift = (mask & -mask).bit_length() - 1
+        return (value & mask) >> shift
+
+    rows = []
+    for y in range(height):
+        line = data[pos + y * bytes_per_line : pos + y * bytes_per_line + 4 * width]
+        row = []
+        for x in range(width):
+            (v,) = struct.unpack_from(fmt, line, 4 * x)
+            row.append((channel(v, red_mask), channel(v, green_mask), channel(v, blue_mask)))
+        rows.append(row)
+    return width, height, rows
+
+
+def window_height_for(width, height):
+    """The window's height: 4:3 from the width, never less than the screen."""
+    return max(width * 3 // 4, height)
+
+
+def screen_row_for_window_row(window_row, height, window_height):
+    """The screen row under the centre of a window row."""
+    return (2 * window_row + 1) * height // (2 * window_height)
+
+
+def scaled_to_window(rgb_rows, width, height):
+    window_height = window_height_for(width, height)
+    return [rgb_rows[screen_row_for_window_row(w, height, window_height)] for w in range(window_height)]
+
+
+def first_difference(expected, actual):
+    """(x, y, expected, actual) of the first pixel that differs, or None."""
+    if len(expected) != len(actual):
+        return ("rows", len(expected), len(actual), None)
+    for y, (a, b) in enumerate(zip(expected, actual)):
+        if a != b:
+            for x, (p, q) in enumerate(zip(a, b)):
+                if p != q:
+                    return (x, y, p, q)
+            return ("width", y, len(a), len(b))
+    return None
+
+
+def tone_runs(samples, rate):
+    """The stretches of sound in a signed 16-bit mono recording, as
+    (first sample, length, zero crossings)."""
+    runs = []
+    start = None
+    last_sound = None
+    crossings = 0
+    previous_sign = 0
+    # Silence is a run of zero samples longer than 5 ms.
+    gap = rate // 200
+    for i, s in enumerate(samples):
+        if s != 0:
+            sign = 1 if s > 0 else -1
+            if start is None or i - last_sound > gap:
+                if start is not None:
+                    runs.append((start, last_sound + 1 - start, crossings))
+                start = i
+                crossings = 0
+                previous_sign = sign
+            elif sign != previous_sign:
+                crossings += 1
+                previous_sign = sign
+            last_sound = i
+    if start is not None:
+        runs.append((start, last_sound + 1 - start, crossings))
+    return runs
+
+
+def _x_auth(display_number):
+    """(name, data) of the MIT cookie for the display from XAUTHORITY, or empty."""
+    path = os.environ.get("XAUTHORITY") or os.path.expanduser("~/.Xauthority")
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return b"", b""
+    pos = 0
+
+    def field():
+        nonlocal pos
+        (length,) = struct.unpack(">H", data[pos : pos + 2])
+        value = data[pos + 2 : pos + 2 + length]
+        pos += 2 + length
+        return value
+
+    while pos + 2 <= len(data):
+        pos += 2  # family
+        field()  # address
+        number = field()
+        name = field()
+        cookie = field()
+        if number in (b"", str(display_number).encode()) and name == b"MIT-MAGIC-COOKIE-1":
+            return name, cookie
+    return b"", b""
+
+
+def _pad(data):
+    return data + b"\0" * (-len(data) % 4)
+
+
+def close_window(display, window):
+    """Asks a window to close as a window manager does: a WM_DELETE_WINDOW client
+    message, sent over the X protocol directly (xdotool only destroys windows)."""
+    import socket
+
+    number = int(display.lstrip(":").split(".")[0])
+    connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    connection.connect("/tmp/.X11-unix/X%d" % number)
+    name, cookie = _x_auth(number)
+    connection.sendall(
+        struct.pack("<BxHHHHxx", ord("l"), 11, 0, len(name), len(cookie)) + _pad(name) + _pad(cookie)
+    )
+
+    def receive(count):
+        data = b""
+        while len(data) < count:
+            chunk = connection.recv(count - len(data))
+            if not chunk:
+                fail("the X server closed the connection")
+            data += chunk
+        return data
+
+    head = receive(8)
+    if head[0] != 1:
+        fail("the X server refused the connection")
+    (extra,) = struct.unpack("<H", head[6:8])
+    receive(4 * extra)
+
+    def intern(atom_name):
+        encoded = atom_name.encode()
+        request = struct.pack("<BBHHxx", 16, 0, 2 + (len(encoded) + 3) // 4, len(encoded))
+        connection.sendall(request + _pad(encoded))
+        while True:
+            reply = receive(32)
+            if reply[0] == 1:
+                (length,) = struct.unpack("<I", reply[4:8])
+                receive(4 * length)
+                return struct.unpack("<I", reply[8:12])[0]
+            if reply[0] == 0:
+                fail("InternAtom %s failed" % atom_name)
+
+    protocols = intern("WM_PROTOCOLS")
+    delete = intern("WM_DELETE_WINDOW")
+    event = struct.pack("<BBHII5I", 33, 32, 0, window, protocols, delete, 0, 0, 0, 0)
+    connection.sendall(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
+    # A round trip, so that the message is delivered before the connection ends.
+    intern("WM_PROTOCOLS")
+    connection.close()

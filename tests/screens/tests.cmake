@@ -1,0 +1,39 @@
+# The screens: the window under a private X server, the terminal under tmux, the
+# tone through SDL's disk audio driver, and the demo picture's GIF writer. The
+# scripts report themselves skipped (exit code 77) when Xvfb or tmux is missing.
+find_package(Python3 COMPONENTS Interpreter)
+set(RAVO_SCREEN_TESTS ${CMAKE_CURRENT_LIST_DIR})
+
+function(ravo_screen_test name)
+  add_test(NAME ${name} COMMAND ${ARGN})
+  set_tests_properties(${name} PROPERTIES LABELS screens SKIP_RETURN_CODE 77 TIMEOUT 60)
+endfunction()
+
+if(Python3_Interpreter_FOUND AND TARGET demo_gif)
+  if(SDL2_FOUND AND RAVO_WITH_SDL)
+    set(window_test ${Python3_EXECUTABLE} ${RAVO_SCREEN_TESTS}/window_test.py $<TARGET_FILE:ravo>
+                    ${CMAKE_BINARY_DIR})
+    ravo_screen_test(screens.window.vga ${window_test} screenshot)
+    ravo_screen_test(screens.window.ega ${window_test} screenshot -e)
+    ravo_screen_test(screens.window.close ${window_test} close)
+    ravo_screen_test(screens.window.tone ${window_test} tone)
+  endif()
+  if(CHAFA_FOUND AND RAVO_WITH_CHAFA)
+    set(terminal_test ${Python3_EXECUTABLE} ${RAVO_SCREEN_TESTS}/terminal_test.py
+                      $<TARGET_FILE:ravo> ${CMAKE_BINARY_DIR})
+    ravo_screen_test(screens.terminal.key ${terminal_test} key)
+    ravo_screen_test(screens.terminal.interrupt ${terminal_test} interrupt)
+  endif()
+endif()
+
+if(TARGET mkdemo_lib)
+  add_executable(ravo_screens_tests ${RAVO_SCREEN_TESTS}/gif_writer_test.cpp
+                                    ${RAVO_SCREEN_TESTS}/geometry_test.cpp)
+  target_link_libraries(ravo_screens_tests PRIVATE mkdemo_lib ravo_frontend GTest::gtest_main)
+  if(GIFLIB_FOUND)
+    target_link_libraries(ravo_screens_tests PRIVATE PkgConfig::GIFLIB)
+  else()
+    target_link_libraries(ravo_screens_tests PRIVATE ${GIFLIB_LIBRARY})
+  endif()
+  gtest_discover_tests(ravo_screens_tests PROPERTIES LABELS screens TIMEOUT 60)
+endif()

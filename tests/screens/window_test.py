@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""The window screen under a private X server.
+
+  window_test.py RAVO BUILD_DIR screenshot OPTIONS...
+      the window, once the viewer waits for its key, shows exactly the --save PNG of
+      the same run (EGA's 350 rows repeated up to 480); a key press ends the run with
+      the viewer's own standard output
+  window_test.py RAVO BUILD_DIR close
+      with --display=auto the window is chosen; closing it ends the run like a key
+  window_test.py RAVO BUILD_DIR tone
+      the beep is about 100 ms of a 1000 Hz square wave (SDL's disk audio driver)
+"""
+
+import array
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import screenlib as lib  # noqa: E402
+
+PICTURE = "demo.gif"  # made by the build; named relative to the build folder
+
+
+def viewer_output(ravo, build, options):
+    """Standard output and exit code of the same run without a screen."""
+    run = subprocess.run(
+        [ravo, "--display=none", *options, PICTURE], cwd=build, capture_output=True, timeout=30
+    )
+    return run.stdout, run.returncode
+
+
+class WindowRun:
+    def __init__(self, x, ravo, build, options, tmp, display="--display=window", **env):
+        self.png = os.path.join(tmp, "screen.png")
+        self.process = subprocess.Popen(
+            [ravo, display, "--save=" + self.png, *options, PICTURE],
+            cwd=build,
+            env=x.env(**env),
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+        )
+        self.x = x
+        self.tmp = tmp
+
+    def wait_for_key_wait(self):
+        if not lib.wait_for(lambda: lib.png_complete(self.png) or self.process.poll() is not None, 20):
+            self.finish_with_failure("the viewer never started its key wait")
+        if self.process.poll() is not None:
+            self.finish_with_failure("the viewer ended before its key wait")
+
+    def window(self):
+        def find():
+            # The viewer's window is the one with its title (the X server is ours).
+            found = subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "^ravo - " + PICTURE + "$"],
+                env=self.x.env(),
+                capture_output=True,
+                text=True,
+            )
+            ids = found.stdout.split()
+            return int(ids[0]) if len(ids) == 1 else None
+
+        window = lib.wait_for(find, 10)
+        if window is None:
+            listing = subprocess.run(["xwininfo", "-root", "-tree"], env=self.x.env(),
+                                     capture_output=True, text=True).stdout
+            self.finish_with_failure("no window titled 'ravo - %s' (viewer %s); windows:\n%s"
+                                     % (PICTURE, "running" if self.process.poll() is None
+                                        else "ended", listing))
+        return window
+
+    def screenshot(self, window):
+        dump = os.path.join(self.tmp, "window.xwd")
+        subprocess.run(["xwd", "-silent", "-id", str(window), "-out", dump], env=self.x.env(), check=True)
+        return lib.read_xwd(dump)
+
+    def end(self, timeout=15):
+        try:
+            out, err = self.process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            out, err = self.process.communicate()
+            lib.fail("the viewer did not end; standard error:\n" + err.decode(errors="replace"))
+        return out, err, self.process.returncode
+
+    def finish_with_failure(self, reason):
+        if self.process.poll() is None:
+            self.process.kill()
+        out, err = self.process.communicate()
+        lib.fail(reason + "; standard error:\n" + err.decode(errors="replace"))
+
+
+def screenshot_case(ravo, build, options):
+    expected_out, expected_code = viewer_output(ravo, build, options)
+    with lib.XServer() as x, tempfile.TemporaryDirectory() as tmp:
+        run = WindowRun(x, ravo, build, options, tmp, SDL_AUDIODRIVER="dummy")
+        run.wait_for_key_wait()
+        width, height, rgb, _ = lib.read_png(run.png)
+        expected = lib.scaled_to_window(rgb, width, height)
+        window = run.window()
+        # The last rows reach the window right after the PNG is written.
+        shot = []
+
+        def matches():
+            shot[:] = [run.screenshot(window)]
+            w, h, pixels = shot[0]
+            return (w, h) == (width, len(expected)) and lib.first_difference(expected, pixels) is None
+
+        if not lib.wait_for(matches, 10, step=0.2):
+            w, h, pixels = shot[0]
+            run.finish_with_failure(
+                "window %dx%d shows something else than the %dx%d screen scaled to %dx%d: "
+                "first difference %r" % (w, h, width, height, width, len(expected),
+                                         lib.first_difference(expected, pixels))
+            )
+        subprocess.run(["xdotool", "key", "--window", str(window), "space"], env=x.env(), check=True)
+        out, err, code = run.end()
+    if code != expected_code or out != expected_out:
+        lib.fail("after the key: exit code %d, standard output %r; without a screen: %d, %r"
+                 % (code, out, expected_code, expected_out))
+    print("window %dx%d equals the %dx%d screen; the key ended the run" % (width, len(expected), width, height))
+
+
+def close_case(ravo, build):
+    expected_out, expected_code = viewer_output(ravo, build, [])
+    with lib.XServer() as x, tempfile.TemporaryDirectory() as tmp:
+        # --display=auto: a display server answers, so the window is chosen.
+        run = WindowRun(x, ravo, build, [], tmp, display="--display=auto", SDL_AUDIODRIVER="dummy")
+        run.wait_for_key_wait()
+        lib.close_window(x.display, run.window())
+        out, err, code = run.end()
+    if code != expected_code or out != expected_out:
+        lib.fail("after closing the window: exit code %d, standard output %r; expected %d, %r"
+                 % (code, out, expected_code, expected_out))
+    print("closing the window ended the run")
+
+
+def tone_case(ravo, build):
+    with lib.XServer() as x, tempfile.TemporaryDirectory() as tmp:
+        recording = os.path.join(tmp, "tone.raw")
+        run = WindowRun(x, ravo, build, [], tmp, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=recording)
+        run.wait_for_key_wait()
+        subprocess.run(["xdotool", "key", "--window", str(run.window()), "space"], env=x.env(), check=True)
+        out, err, code = run.end()
+        if code != 0:
+            lib.fail("exit code %d; standard error:\n%s" % (code, err.decode(errors="replace")))
+        samples = array.array("h")
+        with open(recording, "rb") as f:
+            samples.frombytes(f.read())
+    if sys.byteorder == "big":
+        samples.byteswap()
+    rate = 44100
+    runs = lib.tone_runs(samples, rate)
+    if len(runs) != 1:
+        lib.fail("expected one tone, heard %d stretches of sound: %r" % (len(runs), runs))
+    first, length, crossings = runs[0]
+    seconds = length / rate
+    hertz = crossings / 2 / seconds
+    levels = {abs(s) for s in samples[first : first + length]}
+    print("tone: %.1f ms, %d zero crossings, %.1f Hz, levels %r" % (seconds * 1000, crossings, hertz, levels))
+    if not 0.08 <= seconds <= 0.16:
+        lib.fail("the tone lasts %.1f ms, not about 100 ms" % (seconds * 1000))
+    if abs(hertz - 1000) > 20:
+        lib.fail("the tone is %.1f Hz, not 1000 Hz" % hertz)
+    if len(levels) != 1:
+        lib.fail("not a square wave: sample levels %r" % sorted(levels))
+
+
+def main():
+    ravo, build, case = sys.argv[1], sys.argv[2], sys.argv[3]
+    lib.need("xdotool", "xwd")
+    if case == "screenshot":
+        screenshot_case(ravo, build, sys.argv[4:])
+    elif case == "close":
+        close_case(ravo, build)
+    elif case == "tone":
+        tone_case(ravo, build)
+    else:
+        lib.fail("unknown case " + case)
+
+
+if __name__ == "__main__":
+    main()
