@@ -17,10 +17,10 @@
 namespace ravo {
 namespace {
 
-using test::ScratchDir;
+using test::TempFolder;
 
 // Runs mkmorva with args in the folder it writes to.
-test::ProgramResult runMkmorva(const std::vector<std::string>& args, const ScratchDir& folder) {
+test::ProgramResult runMkmorva(const std::vector<std::string>& args, const TempFolder& folder) {
   return test::runProgram(MKMORVA_BINARY, args, folder.path());
 }
 
@@ -93,7 +93,7 @@ class Mkmorva : public ::testing::Test {
     EXPECT_EQ(wrong, 0);
   }
 
-  ScratchDir out_;  // where mkmorva writes
+  TempFolder out_;  // where mkmorva writes
 };
 
 std::vector<std::array<int, 3>> defaultColours() {

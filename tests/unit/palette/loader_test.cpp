@@ -19,7 +19,7 @@ namespace {
 
 using test::diffusionFile;
 using test::MorvaFile;
-using test::ScratchDir;
+using test::TempFolder;
 using test::StoredSimplexRecord;
 using test::uniformFile;
 
@@ -70,7 +70,7 @@ class Loader : public ::testing::Test {
   }
   int16_t load(const MorvaFile& file) { return load(file.bytes()); }
 
-  ScratchDir dir_;
+  TempFolder dir_;
   std::string path_;
   std::string output_;
 };
