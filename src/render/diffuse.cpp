@@ -53,12 +53,6 @@ inline void spreadError(int16_t* current, int16_t* below, int16_t error, int d) 
   current[d] = s16(current[d] + (error - s5 - s1 - s3));
 }
 
-// One row in scan direction D (+1 left to right, -1 right to left). The
-// remainder that each pixel passes to the next one in the row is carried in
-// registers instead of going through its accumulator, and the three shares for
-// a cell of the next row are summed before they are added to it; both give
-// exactly the sums of the cell-by-cell additions (16-bit wrapping addition does
-// not depend on the order), and the edge cells receive their shares too.
 // The four shares of every error -255..255, worked out once: straight below,
 // below ahead, below behind, and the remainder for the pixel drawn next.
 struct Shares {
@@ -78,6 +72,13 @@ struct ShareTable {
 constexpr ShareTable kShares;
 const uint8_t kNoTable[65536] = {};  // every cell palette colour 0, when no table is loaded
 
+// One row in scan direction D (+1 left to right, -1 right to left). The
+// remainder that each pixel passes to the next one in the row is carried in
+// registers instead of going through its accumulator, and the three shares for
+// a cell of the next row are summed before they are added to it; both give
+// exactly the sums of the cell-by-cell additions (16-bit wrapping addition does
+// not depend on the order), and the edge cells receive their shares too.
+// Palette colours must lie within 0..255 (see paletteInRange).
 template <int D>
 void diffuseRow(ErrorCell* cur, ErrorCell* next, const uint8_t* row, int32_t n,
                 const uint8_t* table, const palette::PaletteColour* pal, const uint8_t* gct) {
@@ -119,6 +120,31 @@ void diffuseRow(ErrorCell* cur, ErrorCell* next, const uint8_t* row, int32_t n,
   }
 }
 
+// The same row pixel by pixel through the accumulators, for palettes with a
+// component outside 0..255 (whose errors the share table does not cover).
+void diffuseRowPlain(ErrorCell* cur, ErrorCell* next, const uint8_t* row, int32_t n,
+                     const uint8_t* table, const palette::PaletteColour* pal, const uint8_t* gct,
+                     bool leftToRight) {
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t x = leftToRight ? k : n - 1 - k;
+    const uint8_t* rgb = gct + 3 * row[x];
+    for (int c = 0; c < 3; ++c) cur[x].c[c] = clampByte(s16(cur[x].c[c] + rgb[c]));
+    const uint8_t p = lookupCell(table, cur[x].c[0], cur[x].c[1], cur[x].c[2]);
+    indices[x] = p;
+    const int16_t chosen[3] = {pal[p].r, pal[p].g, pal[p].b};
+    for (int c = 0; c < 3; ++c) {
+      spreadError(&cur[x].c[c], &next[x].c[c], s16(cur[x].c[c] - chosen[c]), leftToRight ? 3 : -3);
+    }
+  }
+}
+
+bool paletteInRange(const palette::PaletteColour* pal) {
+  for (int i = 0; i < 16; ++i) {
+    if ((pal[i].r | pal[i].g | pal[i].b) & ~0xFF) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ErrorCell* errorRow(int which) {
@@ -157,7 +183,9 @@ int16_t renderRowDiffused(const uint8_t* row, uint16_t length) {
   const uint8_t* table = lookupTable() ? lookupTable() : kNoTable;
   const palette::PaletteColour* pal = colours();
   const uint8_t* gct = colourTable();
-  if ((drawRow & 1) == 0) {
+  if (!paletteInRange(pal)) {
+    diffuseRowPlain(cur, next, row, n, table, pal, gct, (drawRow & 1) == 0);
+  } else if ((drawRow & 1) == 0) {
     diffuseRow<1>(cur, next, row, n, table, pal, gct);
   } else {
     diffuseRow<-1>(cur, next, row, n, table, pal, gct);

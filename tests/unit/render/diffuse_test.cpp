@@ -184,8 +184,15 @@ std::vector<std::vector<uint8_t>> referenceDiffusion(
 TEST_F(Diffusion, SerpentineRowsMatchTheWrittenOutDiffusion) {
   std::mt19937 rng(3);
   for (int i = 0; i < 256; ++i) setColour(i, rng() % 256, rng() % 256, rng() % 256);
-  for (int n : {1, 2, 3, 17, 640}) {
+  // The second round gives the palette components outside 0..255, which the
+  // renderer handles on its pixel-by-pixel path.
+  for (int n : {1, 2, 3, 17, 640, -17, -640}) {
     SCOPED_TRACE(n);
+    if (n < 0) {
+      n = -n;
+      palette[3] = {300, -20, 128};
+      palette[12] = {-1, 256, 0};
+    }
     use(640, 480);
     std::vector<std::vector<uint8_t>> rows(9, std::vector<uint8_t>(static_cast<size_t>(n)));
     for (auto& row : rows) {
