@@ -11,23 +11,35 @@
 namespace ravo {
 
 // Two's-complement storage in 16 bits: the low 16 bits of v, read as signed.
-constexpr int16_t s16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+constexpr int16_t s16(int32_t v) {
+  return static_cast<int16_t>(static_cast<uint16_t>(v));
+}
 
 // The low 16 bits of v, read as unsigned.
-constexpr uint16_t u16(int32_t v) { return static_cast<uint16_t>(v); }
+constexpr uint16_t u16(int32_t v) {
+  return static_cast<uint16_t>(v);
+}
 
 // The low 8 bits of v, read as signed.
-constexpr int8_t s8(int32_t v) { return static_cast<int8_t>(static_cast<uint8_t>(v)); }
+constexpr int8_t s8(int32_t v) {
+  return static_cast<int8_t>(static_cast<uint8_t>(v));
+}
 
 // The low 8 bits of v.
-constexpr uint8_t lowByte(int32_t v) { return static_cast<uint8_t>(v); }
+constexpr uint8_t lowByte(int32_t v) {
+  return static_cast<uint8_t>(v);
+}
 
 // Arithmetic right shift: rounds toward minus infinity for negative values.
-constexpr int32_t shiftRightFloor(int32_t v, int n) { return v >> n; }
+constexpr int32_t shiftRightFloor(int32_t v, int n) {
+  return v >> n;
+}
 
 // A signed 16-bit value seen as unsigned 16-bit (for the unsigned comparisons
 // the algorithms ask for).
-constexpr uint16_t asUnsigned(int16_t v) { return static_cast<uint16_t>(v); }
+constexpr uint16_t asUnsigned(int16_t v) {
+  return static_cast<uint16_t>(v);
+}
 
 // Signed 16-bit saturation of a 32-bit value.
 constexpr int16_t saturate16(int32_t v) {

@@ -19,8 +19,8 @@ namespace {
 
 using test::diffusionFile;
 using test::MorvaFile;
-using test::TempFolder;
 using test::StoredSimplexRecord;
+using test::TempFolder;
 using test::uniformFile;
 
 constexpr uint8_t kDefaultEga[17] = {0x00, 0x09, 0x12, 0x1B, 0x24, 0x2D, 0x36, 0x3F, 0x03,
