@@ -21,4 +21,11 @@ int16_t storeInterlacedRow(const uint8_t* row, uint16_t length);
 // Back to the state at program start (no store, interlace inactive).
 void resetRowDispatch();
 
+// The interlace pass now in progress, 1..4 (0 before allocInterlaceRows).
+int16_t interlacePass();
+
+// Replaces the renderer of the current mode for tests (nullptr: the renderer).
+// A replacement must behave as a renderer does: draw at currentRow and advance it.
+void setRowRendererForTests(RowSink renderer);
+
 }  // namespace ravo::gif

@@ -28,6 +28,12 @@ uint8_t palette[17];
 // The DAC: 256 entries of R, G, B levels 0..63.
 uint8_t dac[256][3];
 
+// Graphics-controller registers 0..8 as written; 0 and 8 live in the adapter
+// state, where the inner loop writes them.
+uint8_t registers[9];
+// Copies of the planes handed out by planeData.
+uint8_t planeCopies[4][65536];
+
 // The row whose writes the screen has not been told about yet.
 bool rowPending = false;
 uint16_t pendingRow = 0;
@@ -63,16 +69,18 @@ void loadDefaultPalette() {
 }
 
 void resetGraphicsController() {
-  std::memset(adapter.registers, 0, sizeof adapter.registers);
-  adapter.registers[7] = 0x0F;  // Color Don't Care
-  adapter.registers[8] = 0xFF;  // Bit Mask
+  std::memset(registers, 0, sizeof registers);
+  registers[7] = 0x0F;  // Color Don't Care
   adapter.latches = 0;
+  adapter.setReset = 0;
+  adapter.bitMask = 0xFF;
   adapter.setResetFill = 0;
   adapter.enableFill = 0;
   adapter.bitMaskFill = 0xFFFFFFFFu;
   adapter.rotateCount = 0;
   adapter.function = 0;
-  adapter.readPlane = 0;
+  adapter.readShift = 0;
+  adapter.setResetOnly = 0;
   adapter.rowBegin = 0;
   adapter.rowSize = 0;
 }
@@ -93,10 +101,11 @@ void setMode(uint8_t mode) {
   } else {
     width = 0, height = 0, bytesPerLine = 0;
   }
-  std::memset(adapter.planes, 0, sizeof adapter.planes);
+  std::memset(adapter.memory, 0, sizeof adapter.memory);
   resetGraphicsController();
   loadDefaultPalette();
   rowPending = false;
+  dirty = false;
   if (Screen* screen = attachedScreen())
     screen->modeChanged(mode, isGraphicsMode(mode), width, height);
 }
@@ -117,29 +126,38 @@ uint16_t modeAndColumns() {
 namespace detail {
 
 void graphicsRegisterOut(uint8_t index, uint8_t value) {
-  if (index > 8) return;
-  adapter.registers[index] = value;
   switch (index) {
+    case 0:
+    case 8:
+      portOutWord(0x3CE, static_cast<uint16_t>(value << 8 | index));
+      return;
     case 1:
-      adapter.registers[1] = value & 0x0F;
-      adapter.enableFill = expandNibble(value & 0x0F);
+      registers[1] = value & 0x0F;
+      adapter.enableFill = expandNibble(value & 0x0Fu);
       // Enable Set/Reset changes when drawing starts or ends.
       flushWrittenRows();
       break;
     case 3:
-      adapter.registers[3] = value & 0x1F;
-      adapter.rotateCount = value & 7;
-      adapter.function = (value >> 3) & 3;
+      registers[3] = value & 0x1F;
+      adapter.rotateCount = value & 7u;
+      adapter.function = (value >> 3) & 3u;
       break;
     case 4:
-      adapter.registers[4] = value & 3;
-      adapter.readPlane = value & 3;
+      registers[4] = value & 3;
+      adapter.readShift = 8u * (value & 3u);
       break;
-    default:
+    case 2:
+    case 5:
+    case 6:
+    case 7:
       // Color Compare, Mode, Miscellaneous and Color Don't Care are kept for
       // inspection; only write mode 0 and read mode 0 are emulated.
+      registers[index] = value;
       break;
+    default:
+      return;  // no such register
   }
+  adapter.setResetOnly = registers[1] == 0x0F && adapter.function == 0 ? 1u : 0u;
 }
 
 void otherPortOut(uint16_t, uint16_t) {}
@@ -180,7 +198,7 @@ void powerOn(AdapterKind k) {
   kind = k;
   currentMode = 3;
   width = height = bytesPerLine = 0;
-  std::memset(adapter.planes, 0, sizeof adapter.planes);
+  std::memset(adapter.memory, 0, sizeof adapter.memory);
   resetGraphicsController();
   loadDefaultPalette();
   rowPending = false;
@@ -249,10 +267,21 @@ uint16_t modeBytesPerLine() {
   return bytesPerLine;
 }
 const uint8_t* planeData(int plane) {
-  return adapter.planes[plane & 3];
+  uint8_t* copy = planeCopies[plane & 3];
+  for (uint32_t offset = 0; offset < 65536; ++offset) {
+    copy[offset] = planeByte(plane, static_cast<uint16_t>(offset));
+  }
+  return copy;
 }
+
+uint8_t planeByte(int plane, uint16_t offset) {
+  return static_cast<uint8_t>(adapter.memory[offset] >> (8 * (plane & 3)));
+}
+
 uint8_t graphicsRegister(uint8_t index) {
-  return index <= 8 ? adapter.registers[index] : 0;
+  if (index == 0) return static_cast<uint8_t>(adapter.setReset);
+  if (index == 8) return static_cast<uint8_t>(adapter.bitMask);
+  return index <= 8 ? registers[index] : 0;
 }
 uint8_t latch(int plane) {
   return static_cast<uint8_t>(adapter.latches >> (8 * (plane & 3)));
@@ -266,10 +295,9 @@ const uint8_t* dacEntry(int index) {
 
 uint8_t pixelIndex(uint16_t x, uint16_t y) {
   const uint16_t offset = static_cast<uint16_t>(y * bytesPerLine + x / 8);
-  const int bit = 7 - (x % 8);
-  uint8_t index = 0;
-  for (int k = 0; k < 4; ++k) index |= ((adapter.planes[k][offset] >> bit) & 1) << k;
-  return index;
+  const uint32_t word = adapter.memory[offset] >> (7 - x % 8);
+  // Bit k of the pixel is bit 0 of plane k's byte, now at bit 8k of the word.
+  return static_cast<uint8_t>((word & 1) | (word >> 7 & 2) | (word >> 14 & 4) | (word >> 21 & 8));
 }
 
 Rgb displayedColour(uint8_t index) {

@@ -54,20 +54,24 @@ void videoBios(BiosRegisters& regs);
 inline void portOutWord(uint16_t port, uint16_t value);
 
 // Reads and writes of the byte at A000h:offset through the graphics controller
-// (write mode 0): a read loads the four latches and returns the byte of the plane
-// that Read Map Select (register 4) names; a write combines CPU data, set/reset,
-// rotate/function and the bit mask with the latches into all four planes.
+// (write mode 0, all four planes enabled for writing): a read loads the four
+// latches and returns the byte of the plane that Read Map Select (register 4)
+// names; a write combines CPU data, set/reset, rotate/function and the bit mask
+// with the latches into all four planes.
 inline uint8_t videoRead(uint16_t offset);
 inline void videoWrite(uint16_t offset, uint8_t value);
 
 // --- Inspection, for screens, snapshots and tests -------------------------------
 
-uint8_t biosMode();                       // the BIOS mode now set
-bool graphicsModeActive();                // mode 10h, 12h or 14h and up
-uint16_t modeWidth();                     // 640 or 800 in graphics modes, 0 in text
-uint16_t modeHeight();                    // 350, 480 or 600 in graphics modes, 0 in text
-uint16_t modeBytesPerLine();              // 80 or 100 in graphics modes, 0 in text
-const uint8_t* planeData(int plane);      // 65536 bytes of bit plane 0..3
+uint8_t biosMode();           // the BIOS mode now set
+bool graphicsModeActive();    // mode 10h, 12h or 14h and up
+uint16_t modeWidth();         // 640 or 800 in graphics modes, 0 in text
+uint16_t modeHeight();        // 350, 480 or 600 in graphics modes, 0 in text
+uint16_t modeBytesPerLine();  // 80 or 100 in graphics modes, 0 in text
+// 65536 bytes of bit plane 0..3: a copy taken at the call, valid until the next
+// call for the same plane.
+const uint8_t* planeData(int plane);
+uint8_t planeByte(int plane, uint16_t offset);
 uint8_t graphicsRegister(uint8_t index);  // the graphics-controller register 0..8
 uint8_t latch(int plane);
 uint8_t paletteRegister(int index);          // 0..16 (16 = border)
@@ -89,33 +93,40 @@ bool takeDirtyRows(uint16_t& first, uint16_t& last);
 
 namespace detail {
 
-// Graphics-controller state as the inner loop needs it. The four planes' bytes
-// are handled together as one 32-bit word, plane k in bits 8k..8k+7.
+// Graphics-controller state as the inner loop needs it. Screen memory keeps the
+// four planes' bytes of one address together in one 32-bit word, plane k in bits
+// 8k..8k+7, so that a read fills all four latches and a write stores all four
+// planes at once. Fields touched per pixel are 32 bits wide: byte-wide stores
+// would make the compiler assume that any state may have changed.
 struct Adapter {
-  uint8_t planes[4][65536];
-  uint32_t latches;       // the four latches
-  uint32_t setResetFill;  // plane k's byte FFh where Set/Reset bit k is 1
-  uint32_t enableFill;    // plane k's byte FFh where Enable Set/Reset bit k is 1
-  uint32_t bitMaskFill;   // the Bit Mask repeated in all four bytes
-  uint8_t registers[9];   // graphics-controller registers 0..8 as written
-  uint8_t rotateCount;    // Data Rotate bits 0..2
-  uint8_t function;       // Data Rotate bits 3..4: 0 replace, 1 AND, 2 OR, 3 XOR
-  uint8_t readPlane;      // Read Map Select bits 0..1
-  // Offsets [rowBegin, rowBegin + rowSize) belong to the row whose writes are not
-  // yet reported; a write elsewhere goes through rowChanged.
+  uint32_t memory[65536];  // offset -> the four planes' bytes
+  uint32_t latches;        // the four latches
+  uint32_t setReset;       // register 0, low 4 bits
+  uint32_t bitMask;        // register 8
+  uint32_t setResetFill;   // plane k's byte FFh where Set/Reset bit k is 1
+  uint32_t enableFill;     // plane k's byte FFh where Enable Set/Reset bit k is 1
+  uint32_t bitMaskFill;    // the Bit Mask repeated in all four bytes
+  uint32_t rotateCount;    // Data Rotate bits 0..2
+  uint32_t function;       // Data Rotate bits 3..4: 0 replace, 1 AND, 2 OR, 3 XOR
+  uint32_t readShift;      // 8 x Read Map Select
+  // Set when every plane takes Set/Reset and the function is replace: then the
+  // CPU byte, the rotation and the latches do not matter before the bit mask.
+  uint32_t setResetOnly;
+  // Offsets [rowBegin, rowBegin + rowSize) belong to the row whose writes are
+  // already noted; a write elsewhere goes through rowChanged.
   uint32_t rowBegin;
   uint32_t rowSize;
 };
 extern Adapter adapter;
 
 // Byte k of the result is FFh where bit k of nibble is set.
-constexpr uint32_t expandNibble(uint8_t nibble) {
+constexpr uint32_t expandNibble(uint32_t nibble) {
   return ((nibble & 1u) ? 0x000000FFu : 0u) | ((nibble & 2u) ? 0x0000FF00u : 0u) |
          ((nibble & 4u) ? 0x00FF0000u : 0u) | ((nibble & 8u) ? 0xFF000000u : 0u);
 }
 
 // The out-of-line parts: registers other than Set/Reset and Bit Mask, other
-// ports, and the bookkeeping when a write leaves the row being reported.
+// ports, and the bookkeeping when a write leaves the row last noted.
 void graphicsRegisterOut(uint8_t index, uint8_t value);
 void otherPortOut(uint16_t port, uint16_t value);
 void rowChanged(uint16_t offset);
@@ -130,58 +141,54 @@ inline void portOutWord(uint16_t port, uint16_t value) {
     return;
   }
   detail::Adapter& a = detail::adapter;
-  const uint8_t index = static_cast<uint8_t>(value);
-  const uint8_t data = static_cast<uint8_t>(value >> 8);
+  const uint32_t index = value & 0xFFu;
+  const uint32_t data = value >> 8;
   if (index == 0) {
     // Set/Reset holds 4 bits; the rest of the byte is dropped.
-    a.registers[0] = data & 0x0F;
-    a.setResetFill = detail::expandNibble(data & 0x0F);
+    a.setReset = data & 0x0Fu;
+    a.setResetFill = detail::expandNibble(data);
   } else if (index == 8) {
-    a.registers[8] = data;
+    a.bitMask = data;
     a.bitMaskFill = data * 0x01010101u;
     // Drawing code puts the bit mask back to FFh when it is done: a good moment
     // to let the screen know about the last row.
     if (data == 0xFF) detail::flushWrittenRows();
   } else {
-    detail::graphicsRegisterOut(index, data);
+    detail::graphicsRegisterOut(static_cast<uint8_t>(index), static_cast<uint8_t>(data));
   }
 }
 
 inline uint8_t videoRead(uint16_t offset) {
   detail::Adapter& a = detail::adapter;
-  a.latches = static_cast<uint32_t>(a.planes[0][offset]) |
-              static_cast<uint32_t>(a.planes[1][offset]) << 8 |
-              static_cast<uint32_t>(a.planes[2][offset]) << 16 |
-              static_cast<uint32_t>(a.planes[3][offset]) << 24;
-  return a.planes[a.readPlane][offset];
+  a.latches = a.memory[offset];
+  return static_cast<uint8_t>(a.latches >> a.readShift);
 }
 
 inline void videoWrite(uint16_t offset, uint8_t value) {
   detail::Adapter& a = detail::adapter;
   if (static_cast<uint32_t>(offset) - a.rowBegin >= a.rowSize) detail::rowChanged(offset);
-  // Write mode 0: rotate the CPU byte, let Set/Reset replace it in the enabled
-  // planes, combine with the latches, then keep the latched bits outside the mask.
-  const uint8_t rotated =
-      static_cast<uint8_t>((value >> a.rotateCount) | (value << ((8 - a.rotateCount) & 7)));
-  uint32_t data = (rotated * 0x01010101u & ~a.enableFill) | (a.setResetFill & a.enableFill);
-  switch (a.function) {
-    case 1:
-      data &= a.latches;
-      break;
-    case 2:
-      data |= a.latches;
-      break;
-    case 3:
-      data ^= a.latches;
-      break;
-    default:
-      break;
+  uint32_t data = a.setResetFill;
+  if (a.setResetOnly == 0) {
+    // Write mode 0: rotate the CPU byte, let Set/Reset replace it in the enabled
+    // planes, then combine it with the latches.
+    const uint32_t rotated = ((value >> a.rotateCount) | (value << (8 - a.rotateCount))) & 0xFFu;
+    data = (rotated * 0x01010101u & ~a.enableFill) | (a.setResetFill & a.enableFill);
+    switch (a.function) {
+      case 1:
+        data &= a.latches;
+        break;
+      case 2:
+        data |= a.latches;
+        break;
+      case 3:
+        data ^= a.latches;
+        break;
+      default:
+        break;
+    }
   }
-  const uint32_t result = (data & a.bitMaskFill) | (a.latches & ~a.bitMaskFill);
-  a.planes[0][offset] = static_cast<uint8_t>(result);
-  a.planes[1][offset] = static_cast<uint8_t>(result >> 8);
-  a.planes[2][offset] = static_cast<uint8_t>(result >> 16);
-  a.planes[3][offset] = static_cast<uint8_t>(result >> 24);
+  // The bit mask keeps the latched bits where it is 0.
+  a.memory[offset] = (data & a.bitMaskFill) | (a.latches & ~a.bitMaskFill);
 }
 
 }  // namespace ravo::platform

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "palette/loader.h"
+
 namespace ravo::render {
 
 // One error accumulator cell: R, G, B.
@@ -14,6 +16,7 @@ struct ErrorCell {
 };
 
 constexpr int kErrorRowCells = 820;
+constexpr int kMaxScreenColumns = 800;
 
 // Error row 0 or 1. Cells -1 and 0..kErrorRowCells-1 may be addressed: cell -1
 // (and cell n at the end of a row) catch error that is never read back.
@@ -33,7 +36,20 @@ void spreadErrorBackward(int16_t* current, int16_t* below, int16_t error);
 void clearErrorRow(ErrorCell* row, int16_t count);
 int16_t clampByte(int16_t value);
 // a x b / c with a signed 32-bit product, truncated toward zero; a quotient
-// outside -32768..32767 saturates. c must not be 0.
+// outside -32768..32767 saturates. c = 0 gives 0 (callers never pass it).
 int16_t muldiv(int16_t a, int16_t b, int16_t c);
+
+// What the renderer reads, for tests and benchmarks that run it without a loaded
+// palette file or a set mode. Any null pointer (or a width of 0) falls back to
+// the module that normally supplies it. clearDiffuseSourcesForTests undoes it.
+struct DiffuseSources {
+  const uint8_t* lookupTable;                  // 65536 bytes
+  const palette::PaletteColour* colours;       // 16 entries
+  const uint8_t* colourTable;                  // 256 x R, G, B
+  int16_t screenWidth;
+  int16_t screenHeight;
+};
+void setDiffuseSourcesForTests(const DiffuseSources& sources);
+void clearDiffuseSourcesForTests();
 
 }  // namespace ravo::render

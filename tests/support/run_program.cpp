@@ -26,22 +26,22 @@ std::string readWhole(const std::string& path) {
 
 }  // namespace
 
-ScratchDir::ScratchDir() {
+TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "ravo-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
 
-ScratchDir::~ScratchDir() {
+TempFolder::~TempFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string ScratchDir::file(const std::string& name) const {
+std::string TempFolder::file(const std::string& name) const {
   return path_ + "/" + name;
 }
 
-void ScratchDir::write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+void TempFolder::write(const std::string& name, const std::vector<uint8_t>& bytes) const {
   const std::filesystem::path target = file(name);
   std::filesystem::create_directories(target.parent_path());
   std::ofstream out(target, std::ios::binary);
@@ -49,11 +49,11 @@ void ScratchDir::write(const std::string& name, const std::vector<uint8_t>& byte
             static_cast<std::streamsize>(bytes.size()));
 }
 
-void ScratchDir::write(const std::string& name, const std::string& text) const {
+void TempFolder::write(const std::string& name, const std::string& text) const {
   write(name, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-void ScratchDir::makeDir(const std::string& name) const {
+void TempFolder::makeDir(const std::string& name) const {
   std::filesystem::create_directories(file(name));
 }
 
@@ -62,7 +62,7 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
   ProgramResult result;
   // The output is caught in files of a folder of the runner's own, so that the
   // program's working folder holds only what the test put there.
-  ScratchDir capture;
+  TempFolder capture;
   const std::string outPath = capture.file("stdout");
   const std::string errPath = capture.file("stderr");
 

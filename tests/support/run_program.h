@@ -7,13 +7,14 @@
 
 namespace ravo::test {
 
-// A fresh empty folder, removed with everything in it when the object goes.
-class ScratchDir {
+// A fresh empty folder under the system's temporary folder, removed with everything in it when the
+// object goes.
+class TempFolder {
  public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
 
   const std::string& path() const { return path_; }
   // path() + "/" + name

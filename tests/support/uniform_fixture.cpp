@@ -16,31 +16,47 @@ void put16(std::vector<uint8_t>& out, int32_t v) {
   out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
 }
 
-}  // namespace
-
-std::vector<uint8_t> uniformPaletteBytes(const std::vector<palette::PaletteColour>& colours,
-                                         const std::vector<palette::SimplexRecord>& records) {
-  std::vector<uint8_t> out = {'M',
-                              'O',
-                              'R',
-                              'V',
-                              'A',  // magic
-                              0,
-                              0,                                         // not interpreted
-                              static_cast<uint8_t>(colours.size() - 1),  // colours minus one
-                              1,                                         // compression
-                              1,                                         // dither mode: uniform
-                              0,
-                              0,
-                              0,
-                              0,
-                              0,
-                              0};  // not interpreted
+// The 16 header bytes and the colours.
+std::vector<uint8_t> headerAndColours(const std::vector<palette::PaletteColour>& colours,
+                                      uint8_t ditherMode) {
+  std::vector<uint8_t> out = {'M', 'O', 'R', 'V', 'A'};     // magic
+  out.insert(out.end(), {0, 0});                            // not interpreted
+  out.push_back(static_cast<uint8_t>(colours.size() - 1));  // colours minus one
+  out.push_back(1);                                         // compression
+  out.push_back(ditherMode);                                // 0 error diffusion, 1 uniform
+  out.insert(out.end(), {0, 0, 0, 0, 0, 0});                // not interpreted
   for (const palette::PaletteColour& c : colours) {
     out.push_back(static_cast<uint8_t>(c.r));
     out.push_back(static_cast<uint8_t>(c.g));
     out.push_back(static_cast<uint8_t>(c.b));
   }
+  return out;
+}
+
+// Writes the bytes to a fresh temporary file, loads it with the viewer's loader
+// under the options given, and removes it again.
+bool loadFile(const std::vector<uint8_t>& bytes, int argc, const char* const* argv) {
+  static int fileNumber = 0;
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("ravo_fixture_" + std::to_string(getpid()) + "_" + std::to_string(++fileNumber) + ".MRV");
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  std::fclose(file);
+  driver::resetOptions();
+  driver::parseOptions(argc, argv);
+  palette::resetPalette();
+  const bool loaded = written && palette::loadPaletteFile("ravo", path.c_str()) == 0;
+  std::filesystem::remove(path);
+  return loaded;
+}
+
+}  // namespace
+
+std::vector<uint8_t> uniformPaletteBytes(const std::vector<palette::PaletteColour>& colours,
+                                         const std::vector<palette::SimplexRecord>& records) {
+  std::vector<uint8_t> out = headerAndColours(colours, 1);
   for (const palette::SimplexRecord& r : records) {
     put16(out, r.kind);                                // offset 0
     for (uint8_t i : r.cornerIndex) out.push_back(i);  // 2
@@ -63,24 +79,33 @@ std::vector<uint8_t> uniformPaletteBytes(const std::vector<palette::PaletteColou
 
 bool loadUniformPalette(const std::vector<palette::PaletteColour>& colours,
                         const std::vector<palette::SimplexRecord>& records, int level) {
-  static int fileNumber = 0;
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
-      ("ravo_uniform_" + std::to_string(getpid()) + "_" + std::to_string(++fileNumber) + ".MRV");
-  const std::vector<uint8_t> bytes = uniformPaletteBytes(colours, records);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  std::fclose(file);
-
   const std::string option = level == 0 ? "-u" : "-u" + std::to_string(level);
   const char* argv[] = {"ravo", option.c_str()};
-  driver::resetOptions();
-  driver::parseOptions(2, argv);
-  palette::resetPalette();
-  const bool loaded = written && palette::loadPaletteFile("ravo", path.c_str()) == 0;
-  std::filesystem::remove(path);
-  return loaded;
+  return loadFile(uniformPaletteBytes(colours, records), 2, argv);
+}
+
+std::vector<uint8_t> diffusionPaletteBytes(const std::vector<palette::PaletteColour>& colours,
+                                           const std::vector<uint8_t>& table) {
+  std::vector<uint8_t> out = headerAndColours(colours, 0);
+  // Deltas against the block 32 bytes before, then runs of up to 255 equal deltas.
+  std::vector<uint8_t> deltas(table.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    deltas[i] = static_cast<uint8_t>(table[i] - (i >= 32 ? table[i - 32] : 0));
+  }
+  for (size_t i = 0; i < deltas.size();) {
+    size_t run = 1;
+    while (i + run < deltas.size() && run < 255 && deltas[i + run] == deltas[i]) ++run;
+    out.push_back(static_cast<uint8_t>(run));  // count
+    out.push_back(deltas[i]);                  // value
+    i += run;
+  }
+  return out;
+}
+
+bool loadDiffusionPalette(const std::vector<palette::PaletteColour>& colours,
+                          const std::vector<uint8_t>& table) {
+  const char* argv[] = {"ravo"};
+  return loadFile(diffusionPaletteBytes(colours, table), 1, argv);
 }
 
 palette::SimplexRecord cubeTetrahedron(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3) {

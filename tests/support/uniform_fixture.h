@@ -21,6 +21,16 @@ std::vector<uint8_t> uniformPaletteBytes(const std::vector<palette::PaletteColou
 bool loadUniformPalette(const std::vector<palette::PaletteColour>& colours,
                         const std::vector<palette::SimplexRecord>& records, int level = 0);
 
+// The bytes of an error-diffusion palette file: header, the colours, then the
+// 65536-byte lookup table compressed as the loader reads it (each 32-byte block as
+// deltas against the block before, then run pairs).
+std::vector<uint8_t> diffusionPaletteBytes(const std::vector<palette::PaletteColour>& colours,
+                                           const std::vector<uint8_t>& table);
+
+// Writes that file, selects error diffusion (no options) and loads it.
+bool loadDiffusionPalette(const std::vector<palette::PaletteColour>& colours,
+                          const std::vector<uint8_t>& table);
+
 // A leaf over the tetrahedron black, red, yellow, white of the cube (the order of
 // the corners), in its own frame already: origin (0, 0, 0), corner 1
 // (16320, 0, 0), corner 2 (16320, 16320, 0), corner 3 (16320, 16320, 16320) in

@@ -21,7 +21,7 @@ std::vector<uint8_t> numberedBytes(size_t count) {
 class GifFileTest : public testing::Test {
  protected:
   void TearDown() override { closeGifFile(); }
-  test::ScratchDir scratch;
+  test::TempFolder scratch;
 };
 
 TEST_F(GifFileTest, ByteAndBlockReadsAgreeWithTheFileAcrossRefills) {

@@ -55,7 +55,7 @@ class GifHeaderTest : public testing::Test {
     EXPECT_EQ(entry(i)[2], b);
   }
 
-  test::ScratchDir scratch;
+  test::TempFolder scratch;
 };
 
 TEST_F(GifHeaderTest, SignatureMustBeUpperCaseGifAndAnyVersionPasses) {

@@ -78,6 +78,9 @@ TEST(AtanOctant, InterpolatesTheArctangentTable) {
     SCOPED_TRACE(k);
     EXPECT_EQ(atanOctant(k, 8), expected[k]);
   }
+  // Interpolated values that lie exactly half-way between two tenths round up.
+  EXPECT_EQ(atanOctant(3, 11), 153);
+  EXPECT_EQ(atanOctant(1, 17), 34);
   // Just below 1 the interpolation reaches 450 too; a = b is 450 outright.
   EXPECT_EQ(atanOctant(32766, 32767), 450);
   EXPECT_EQ(atanOctant(32767, 32767), 450);

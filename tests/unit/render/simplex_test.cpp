@@ -115,6 +115,34 @@ TEST(RecordCoordinates, BringTheColourIntoTheRecordsFrame) {
   EXPECT_EQ(c.t, 0);
 }
 
+TEST(RecordCoordinates, CountAColourWithinHalfAUnitOfEdge01AsOnIt) {
+  // The frame shifted by 20/64 of a unit: (200, 0, 0) lies 20 off the edge.
+  SimplexRecord r = cubeTetrahedron(0, 4, 14, 15);
+  r.origin[1] = -20;
+  expectCoordinates(r, {{{200, 0, 0}, {803, 0, 0}}});
+}
+
+TEST(RecordCoordinates, PutTheNearerOfTwoCornersOnOneSideIntoThePlane) {
+  // Colours in the plane z = 0 are not turned; corners 2 and 3 both lie above it.
+  // The corner with the smaller height counts as in the plane, corner 3 on a tie.
+  struct Case {
+    int16_t corner2z, corner3z, v;
+  };
+  for (Case c : {Case{4000, 4000, 1024}, Case{3000, 4000, 0}, Case{4000, 3000, 1024},
+                 Case{-4000, -4000, 1024}}) {
+    SCOPED_TRACE(::testing::Message() << c.corner2z << ", " << c.corner3z);
+    SimplexRecord r = cubeTetrahedron(0, 4, 14, 15);
+    r.corner2[1] = 8000;
+    r.corner2[2] = c.corner2z;
+    r.corner3[1] = 12000;
+    r.corner3[2] = c.corner3z;
+    const int16_t colour[3] = {128, 64, 0};
+    SimplexCoordinates got{};
+    ASSERT_TRUE(recordCoordinates(r, colour, got));
+    EXPECT_EQ(got.v, c.v);
+  }
+}
+
 TEST(SimplexWeights, AreTheTruncatedSharesOfTheCorners) {
   struct Case {
     SimplexCoordinates c;
@@ -165,6 +193,46 @@ TEST(RecordCoordinates, RefuseADegenerateRecord) {
     const int16_t rgb[3] = {colour.r, colour.g, colour.b};
     EXPECT_FALSE(recordCoordinates(r, rgb, c));
   }
+}
+
+TEST(RecordCoordinates, StayInRangeForArbitraryRecords) {
+  // Records as a damaged file could hold them: every field any 16-bit value. The
+  // geometry must neither fault (the sanitizer run watches overflow and division
+  // by zero) nor leave 0..1024 when it gives coordinates.
+  uint32_t seed = 12345;
+  auto next16 = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int16_t>(seed >> 16);
+  };
+  int placed = 0;
+  for (int n = 0; n < 3000; ++n) {
+    SimplexRecord r{};
+    for (int16_t* field :
+         {&r.origin[0], &r.origin[1], &r.origin[2], &r.corner1[0], &r.corner2[0], &r.corner2[1],
+          &r.corner2[2], &r.corner3[0], &r.corner3[1], &r.corner3[2], &r.turn1Sine, &r.turn1Cosine,
+          &r.turn2Sine, &r.turn2Cosine}) {
+      *field = next16();
+    }
+    // Every third record keeps its corners small, so that the cases in the plane
+    // and on the edges come up too.
+    if (n % 3 == 0) {
+      for (int16_t* field : {&r.corner1[0], &r.corner2[0], &r.corner2[1], &r.corner2[2],
+                             &r.corner3[0], &r.corner3[1], &r.corner3[2]}) {
+        *field = static_cast<int16_t>(*field % 64);
+      }
+    }
+    const int16_t colour[3] = {static_cast<int16_t>(next16() & 255),
+                               static_cast<int16_t>(next16() & 255),
+                               static_cast<int16_t>(next16() & 255)};
+    SimplexCoordinates c{};
+    if (!recordCoordinates(r, colour, c)) continue;
+    ++placed;
+    for (int16_t value : {c.u, c.v, c.t}) {
+      ASSERT_GE(value, 0) << "record " << n;
+      ASSERT_LE(value, 1024) << "record " << n;
+    }
+  }
+  EXPECT_GT(placed, 1000);
 }
 
 // --- The search, through palette files loaded by the viewer's loader ------------
@@ -224,6 +292,23 @@ TEST_F(SimplexSearch, TakesTheFirstChildWhoseRatioIsSmallest) {
   // Corner 0 itself: only face 1 .. 3 can hold it; w0 halved exceeds the split
   // weight of face 0, and face 1 comes first.
   EXPECT_EQ(locate({0, 0, 0}), 14);
+}
+
+TEST_F(SimplexSearch, AcceptsAChildWithinTheTolerance) {
+  // (255, 0, 0) is corner 1: weights 0, 1024, 0, 0. With split weights 1, 1023,
+  // 1, 1 face 1 has the ratio 1024 / 1023 (lambda 1025, within 1026), and every
+  // other weight falls short of lambda times its split weight by 1 (within 2).
+  SimplexRecord split = centroidSplit(13, 14, 15, 16);
+  split.splitWeights[0] = 1;
+  split.splitWeights[1] = 1023;
+  split.splitWeights[2] = 1;
+  split.splitWeights[3] = 1;
+  ASSERT_TRUE(loadUniformPalette(greyRamp(), startRecordsThenLeaves(split)));
+  EXPECT_EQ(locate({255, 0, 0}), 14);
+  // Lambda 1028 is too much.
+  split.splitWeights[1] = 1020;
+  ASSERT_TRUE(loadUniformPalette(greyRamp(), startRecordsThenLeaves(split)));
+  EXPECT_EQ(locate({255, 0, 0}), 0);
 }
 
 TEST_F(SimplexSearch, PassesOverAFaceWithoutChildOrSplitWeight) {

@@ -84,6 +84,14 @@ TEST(MakeDitherEntry, OrdersTheCornersByLuminanceThenIndex) {
   }
 }
 
+TEST(MakeDitherEntry, GivesTheMissingUnitsToTheFirstLargestWeight) {
+  // Units 75, 75, 50, 55: sum 255; the two 75s tie and the first in order gains.
+  const int16_t weights[4] = {300, 300, 201, 221};
+  const std::vector<int16_t> rising = luminances(0, 60, 200, 255);
+  expectEntry(makeDitherEntry(kExampleCorners, weights, 0, rising.data()),
+              {{0, 4, 14, 15}, {76, 151, 201, 256}});
+}
+
 TEST(MakeDitherEntry, TakesOnlyOneUnitWhenTheSumIsTwoOver) {
   // Coordinates (512, 512, 4): weights 510, 510, 2, 2, units 128, 128, 1, 1 = 258.
   int16_t weights[4];
