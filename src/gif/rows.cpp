@@ -70,14 +70,17 @@ int16_t emitRow(const uint8_t* row, uint16_t length) {
 }
 
 int16_t allocInterlaceRows() {
-  interlaceActive = 1;
   const GifImageDescriptor& image = imageDescriptor();
-  const int16_t screenWidth = display::videoMode().screenWidth;
-  storedRowWidth = image.width;
+  return allocInterlaceRowsFor(image.width, image.height, display::videoMode().screenWidth);
+}
+
+int16_t allocInterlaceRowsFor(uint16_t width, uint16_t height, int16_t screenWidth) {
+  interlaceActive = 1;
+  storedRowWidth = width;
   if (screenWidth >= 0 && storedRowWidth > asUnsigned(screenWidth)) {
     storedRowWidth = asUnsigned(screenWidth);
   }
-  imageHeight = image.height;
+  imageHeight = height;
   storedRowCount = imageHeight > kMaxStoredRows ? kMaxStoredRows : imageHeight;
   render::setCurrentRow(0);
   pass = 1;
@@ -138,8 +141,12 @@ void resetRowDispatch() {
   rendererOverride = nullptr;
 }
 
-int16_t interlacePass() { return pass; }
+int16_t interlacePass() {
+  return pass;
+}
 
-void setRowRendererForTests(RowSink renderer) { rendererOverride = renderer; }
+void setRowRendererForTests(RowSink renderer) {
+  rendererOverride = renderer;
+}
 
 }  // namespace ravo::gif

@@ -13,6 +13,9 @@ using RowSink = int16_t (*)(const uint8_t* row, uint16_t length);
 int16_t emitRow(const uint8_t* row, uint16_t length);
 
 int16_t allocInterlaceRows();  // 0, or -1 when a row block cannot be allocated
+// The same for a given image size and screen width (allocInterlaceRows takes
+// them from the image descriptor and the video mode); for tests.
+int16_t allocInterlaceRowsFor(uint16_t width, uint16_t height, int16_t screenWidth);
 // Draws the last stored row when decoding ended in pass 4 with no odd row below
 // it (odd image heights), then releases the row blocks; 0.
 int16_t freeInterlaceRows();

@@ -37,8 +37,8 @@ int16_t screenHeight() {
 // Offset of the byte holding the cell of (r, g, b), and whether it is the high nibble.
 inline uint8_t lookupCell(const uint8_t* table, int16_t r, int16_t g, int16_t b) {
   const uint16_t offset = u16(((b & 0xF8) << 8) | ((g & 0xFC) << 3) | (r >> 3));
-  const uint8_t cell = table[offset];
-  return (r & 4) ? lowByte(cell >> 4) : lowByte(cell & 0x0F);
+  // The high nibble when bit 2 of R is set: shift by 4 or by 0, without a branch.
+  return lowByte((table[offset] >> (r & 4)) & 0x0F);
 }
 
 // The four shares of one component's error; d is the scan direction (+1 or -1)
@@ -53,28 +53,112 @@ inline void spreadError(int16_t* current, int16_t* below, int16_t error, int d) 
   current[d] = s16(current[d] + (error - s5 - s1 - s3));
 }
 
-// One pixel: the desired colour (GIF colour plus accumulated error, clamped)
-// replaces the accumulators, the nearest palette colour is drawn and its error
-// spread. d is +3 or -3 accumulators.
-inline uint8_t diffusePixel(ErrorCell& cur, ErrorCell& below, const uint8_t* rgb,
-                            const uint8_t* table, const palette::PaletteColour* pal, int d) {
-  cur.c[0] = clampByte(s16(cur.c[0] + rgb[0]));
-  cur.c[1] = clampByte(s16(cur.c[1] + rgb[1]));
-  cur.c[2] = clampByte(s16(cur.c[2] + rgb[2]));
-  const uint8_t p = table ? lookupCell(table, cur.c[0], cur.c[1], cur.c[2]) : uint8_t{0};
-  const palette::PaletteColour& chosen = pal[p];
-  spreadError(&cur.c[0], &below.c[0], s16(cur.c[0] - chosen.r), d);
-  spreadError(&cur.c[1], &below.c[1], s16(cur.c[1] - chosen.g), d);
-  spreadError(&cur.c[2], &below.c[2], s16(cur.c[2] - chosen.b), d);
-  return p;
+// The four shares of every error -255..255, worked out once: straight below,
+// below ahead, below behind, and the remainder for the pixel drawn next.
+struct Shares {
+  int16_t s5, s1, s3, rest;
+};
+struct ShareTable {
+  Shares of[511];
+  constexpr ShareTable() : of{} {
+    for (int32_t e = -255; e <= 255; ++e) {
+      const int32_t s5 = shiftRightFloor(5 * e + 8, 4);
+      const int32_t s1 = shiftRightFloor(e + 8, 4);
+      const int32_t s3 = shiftRightFloor(3 * e + 8, 4);
+      of[e + 255] = Shares{s16(s5), s16(s1), s16(s3), s16(e - s5 - s1 - s3)};
+    }
+  }
+};
+constexpr ShareTable kShares;
+const uint8_t kNoTable[65536] = {};  // every cell palette colour 0, when no table is loaded
+
+// One row in scan direction D (+1 left to right, -1 right to left). The
+// remainder that each pixel passes to the next one in the row is carried in
+// registers instead of going through its accumulator, and the three shares for
+// a cell of the next row are summed before they are added to it; both give
+// exactly the sums of the cell-by-cell additions (16-bit wrapping addition does
+// not depend on the order), and the edge cells receive their shares too.
+// Palette colours must lie within 0..255 (see paletteInRange).
+template <int D>
+void diffuseRow(ErrorCell* cur, ErrorCell* next, const uint8_t* row, int32_t n,
+                const uint8_t* table, const palette::PaletteColour* pal, const uint8_t* gct) {
+  int32_t x = D > 0 ? 0 : n - 1;
+  int32_t carry[3] = {0, 0, 0};   // the remainder for the pixel drawn next
+  int32_t behind[3] = {0, 0, 0};  // shares so far for next[x - D]
+  int32_t ahead[3] = {0, 0, 0};   // shares so far for next[x]
+  for (int32_t k = 0; k < n; ++k, x += D) {
+    const uint8_t* rgb = gct + 3 * row[x];
+    // The accumulators stay far inside 16 bits, so 32-bit sums equal the 16-bit ones.
+    int32_t desired[3];
+    for (int c = 0; c < 3; ++c) {
+      const int32_t v = (cur[x].c[c] + rgb[c]) + carry[c];
+      // Clamped to 0..255 without branches (clamping is frequent and irregular).
+      const int32_t low = v & ~shiftRightFloor(v, 31);
+      const int32_t over = low - 255;
+      desired[c] = low - (over & ~shiftRightFloor(over, 31));
+    }
+    const uint16_t offset =
+        u16(((desired[2] & 0xF8) << 8) | ((desired[1] & 0xFC) << 3) | (desired[0] >> 3));
+    const uint8_t p = lowByte((table[offset] >> (desired[0] & 4)) & 0x0F);
+    indices[x] = p;
+    const int16_t chosen[3] = {pal[p].r, pal[p].g, pal[p].b};
+    for (int c = 0; c < 3; ++c) {
+      // The error lies in -255..255: both values are within 0..255.
+      const Shares& share = kShares.of[desired[c] - chosen[c] + 255];
+      // next[x - D] is complete with this pixel's share behind it.
+      next[x - D].c[c] = s16(next[x - D].c[c] + behind[c] + share.s3);
+      behind[c] = ahead[c] + share.s5;
+      ahead[c] = share.s1;
+      carry[c] = share.rest;
+    }
+  }
+  // x is now one past the last pixel: the edge cell of this row and of the next.
+  for (int c = 0; c < 3; ++c) {
+    next[x - D].c[c] = s16(next[x - D].c[c] + behind[c]);
+    next[x].c[c] = s16(next[x].c[c] + ahead[c]);
+    cur[x].c[c] = s16(cur[x].c[c] + carry[c]);
+  }
+}
+
+// The same row pixel by pixel through the accumulators, for palettes with a
+// component outside 0..255 (whose errors the share table does not cover).
+void diffuseRowPlain(ErrorCell* cur, ErrorCell* next, const uint8_t* row, int32_t n,
+                     const uint8_t* table, const palette::PaletteColour* pal, const uint8_t* gct,
+                     bool leftToRight) {
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t x = leftToRight ? k : n - 1 - k;
+    const uint8_t* rgb = gct + 3 * row[x];
+    for (int c = 0; c < 3; ++c) cur[x].c[c] = clampByte(s16(cur[x].c[c] + rgb[c]));
+    const uint8_t p = lookupCell(table, cur[x].c[0], cur[x].c[1], cur[x].c[2]);
+    indices[x] = p;
+    const int16_t chosen[3] = {pal[p].r, pal[p].g, pal[p].b};
+    for (int c = 0; c < 3; ++c) {
+      spreadError(&cur[x].c[c], &next[x].c[c], s16(cur[x].c[c] - chosen[c]), leftToRight ? 3 : -3);
+    }
+  }
+}
+
+bool paletteInRange(const palette::PaletteColour* pal) {
+  for (int i = 0; i < 16; ++i) {
+    if ((pal[i].r | pal[i].g | pal[i].b) & ~0xFF) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-ErrorCell* errorRow(int which) { return errorRows[which & 1] + 1; }
-int16_t currentRow() { return drawRow; }
-void setCurrentRow(int16_t row) { drawRow = row; }
-uint8_t* indexRow() { return indices; }
+ErrorCell* errorRow(int which) {
+  return errorRows[which & 1] + 1;
+}
+int16_t currentRow() {
+  return drawRow;
+}
+void setCurrentRow(int16_t row) {
+  drawRow = row;
+}
+uint8_t* indexRow() {
+  return indices;
+}
 
 void resetRenderer() {
   drawRow = 0;
@@ -96,17 +180,15 @@ int16_t renderRowDiffused(const uint8_t* row, uint16_t length) {
   display::beginPlanarWrite();
   ErrorCell* cur = errorRow(drawRow & 1);
   ErrorCell* next = errorRow((drawRow & 1) ^ 1);
-  const uint8_t* table = lookupTable();
+  const uint8_t* table = lookupTable() ? lookupTable() : kNoTable;
   const palette::PaletteColour* pal = colours();
   const uint8_t* gct = colourTable();
-  if ((drawRow & 1) == 0) {
-    for (int32_t x = 0; x < n; ++x) {
-      indices[x] = diffusePixel(cur[x], next[x], gct + 3 * row[x], table, pal, 3);
-    }
+  if (!paletteInRange(pal)) {
+    diffuseRowPlain(cur, next, row, n, table, pal, gct, (drawRow & 1) == 0);
+  } else if ((drawRow & 1) == 0) {
+    diffuseRow<1>(cur, next, row, n, table, pal, gct);
   } else {
-    for (int32_t x = n - 1; x >= 0; --x) {
-      indices[x] = diffusePixel(cur[x], next[x], gct + 3 * row[x], table, pal, -3);
-    }
+    diffuseRow<-1>(cur, next, row, n, table, pal, gct);
   }
   display::writeScanline(0, u16(drawRow), indices, u16(n));
   clearErrorRow(cur, s16(n));
@@ -145,7 +227,11 @@ int16_t muldiv(int16_t a, int16_t b, int16_t c) {
   return saturate16(product / c);  // C++ division truncates toward zero
 }
 
-void setDiffuseSourcesForTests(const DiffuseSources& sources) { overrides = sources; }
-void clearDiffuseSourcesForTests() { overrides = DiffuseSources{}; }
+void setDiffuseSourcesForTests(const DiffuseSources& sources) {
+  overrides = sources;
+}
+void clearDiffuseSourcesForTests() {
+  overrides = DiffuseSources{};
+}
 
 }  // namespace ravo::render

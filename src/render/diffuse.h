@@ -43,9 +43,9 @@ int16_t muldiv(int16_t a, int16_t b, int16_t c);
 // palette file or a set mode. Any null pointer (or a width of 0) falls back to
 // the module that normally supplies it. clearDiffuseSourcesForTests undoes it.
 struct DiffuseSources {
-  const uint8_t* lookupTable;                  // 65536 bytes
-  const palette::PaletteColour* colours;       // 16 entries
-  const uint8_t* colourTable;                  // 256 x R, G, B
+  const uint8_t* lookupTable;             // 65536 bytes
+  const palette::PaletteColour* colours;  // 16 entries
+  const uint8_t* colourTable;             // 256 x R, G, B
   int16_t screenWidth;
   int16_t screenHeight;
 };

@@ -93,7 +93,8 @@ Bytes imageData(int minCodeSize, const Bytes& packed, size_t blockSize, bool ter
 }
 
 Bytes encodeImageData(const Bytes& pixels, int minCodeSize, bool clearWhenFull) {
-  return imageData(minCodeSize, packCodes(lzwEncode(pixels, minCodeSize, clearWhenFull), minCodeSize));
+  return imageData(minCodeSize,
+                   packCodes(lzwEncode(pixels, minCodeSize, clearWhenFull), minCodeSize));
 }
 
 Bytes interlaceRows(const Bytes& pixels, uint16_t width, uint16_t height) {
@@ -123,42 +124,42 @@ uint8_t tableSizeField(size_t entries) {
 }
 }  // namespace
 
-Bytes gifFile(const GifSpec& spec) {
+Bytes gifFile(const GifLayout& layout) {
   Bytes out{'G', 'I', 'F', '8', '9', 'a'};
-  put16(out, spec.screenWidth ? spec.screenWidth : spec.width);
-  put16(out, spec.screenHeight ? spec.screenHeight : spec.height);
-  const size_t globalEntries = spec.globalColours.size() / 3;
+  put16(out, layout.screenWidth ? layout.screenWidth : layout.width);
+  put16(out, layout.screenHeight ? layout.screenHeight : layout.height);
+  const size_t globalEntries = layout.globalColours.size() / 3;
   // Packed fields: table flag, colour resolution 8 (bits 6..4 = 7), table size.
   out.push_back(static_cast<uint8_t>(globalEntries ? 0xF0 | tableSizeField(globalEntries) : 0x70));
   out.push_back(0);  // background colour index
   out.push_back(0);  // pixel aspect ratio
-  out.insert(out.end(), spec.globalColours.begin(), spec.globalColours.end());
-  out.insert(out.end(), spec.extensions.begin(), spec.extensions.end());
+  out.insert(out.end(), layout.globalColours.begin(), layout.globalColours.end());
+  out.insert(out.end(), layout.extensions.begin(), layout.extensions.end());
   out.push_back(0x2C);  // image separator
-  put16(out, spec.left);
-  put16(out, spec.top);
-  put16(out, spec.width);
-  put16(out, spec.height);
-  const size_t localEntries = spec.localColours.size() / 3;
-  uint8_t packed = spec.interlaced ? 0x40 : 0x00;
+  put16(out, layout.left);
+  put16(out, layout.top);
+  put16(out, layout.width);
+  put16(out, layout.height);
+  const size_t localEntries = layout.localColours.size() / 3;
+  uint8_t packed = layout.interlaced ? 0x40 : 0x00;
   if (localEntries) packed |= static_cast<uint8_t>(0x80 | tableSizeField(localEntries));
   out.push_back(packed);
-  out.insert(out.end(), spec.localColours.begin(), spec.localColours.end());
-  out.insert(out.end(), spec.data.begin(), spec.data.end());
-  if (spec.trailer) out.push_back(0x3B);
+  out.insert(out.end(), layout.localColours.begin(), layout.localColours.end());
+  out.insert(out.end(), layout.data.begin(), layout.data.end());
+  if (layout.trailer) out.push_back(0x3B);
   return out;
 }
 
 Bytes simpleGif(uint16_t width, uint16_t height, const Bytes& pixels, const Bytes& colours,
                 bool interlaced, int minCodeSize) {
-  GifSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.globalColours = colours;
-  spec.interlaced = interlaced;
-  spec.data = encodeImageData(interlaced ? interlaceRows(pixels, width, height) : pixels,
-                              minCodeSize);
-  return gifFile(spec);
+  GifLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.globalColours = colours;
+  layout.interlaced = interlaced;
+  layout.data =
+      encodeImageData(interlaced ? interlaceRows(pixels, width, height) : pixels, minCodeSize);
+  return gifFile(layout);
 }
 
 void writeBytes(const std::string& path, const Bytes& bytes) {

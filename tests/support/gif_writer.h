@@ -35,22 +35,22 @@ Bytes encodeImageData(const Bytes& pixels, int minCodeSize, bool clearWhenFull =
 // file carries them: rows 0, 8, 16, ...; 4, 12, ...; 2, 6, ...; 1, 3, ...
 Bytes interlaceRows(const Bytes& pixels, uint16_t width, uint16_t height);
 
-struct GifSpec {
-  uint16_t screenWidth = 0;  // 0: the image width
+struct GifLayout {
+  uint16_t screenWidth = 0;   // 0: the image width
   uint16_t screenHeight = 0;  // 0: the image height
   Bytes globalColours;        // R, G, B triples; 2, 4, ..., 256 entries; empty: no table
   Bytes extensions;           // bytes written between the colour table and the image
   uint16_t left = 0, top = 0;
   uint16_t width = 0, height = 0;
   bool interlaced = false;
-  Bytes localColours;  // a local colour table, or empty
-  Bytes data;          // the image data (see imageData)
+  Bytes localColours;   // a local colour table, or empty
+  Bytes data;           // the image data (see imageData)
   bool trailer = true;  // the 3Bh byte after the data
 };
 
 // A whole GIF file: "GIF89a", screen descriptor, colour table, extensions,
 // image descriptor, local table, data, trailer.
-Bytes gifFile(const GifSpec& spec);
+Bytes gifFile(const GifLayout& layout);
 
 // A complete GIF of pixels (row-major, width x height) with the given colour
 // table, interlaced when asked for; minimum code size 8 unless given.

@@ -17,15 +17,16 @@ int blockPosition;
 int bytesLeft;
 int bitsLeft;
 uint8_t currentByte;
-const uint32_t codeMask[13] = {0,     1,     3,     7,     0xF,   0x1F, 0x3F,
-                               0x7F,  0xFF,  0x1FF, 0x3FF, 0x7FF, 0xFFF};
+const uint32_t codeMask[13] = {0, 1, 3, 7, 0xF, 0x1F, 0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF};
 
 int clearCode, endCode, firstFreeCode, nextFreeCode, codeSize, codeLimit;
 uint16_t prefixTable[4096];
 uint8_t suffixTable[4096];
 uint8_t decodeStack[4096];
 
-int nextByte() { return position < size ? data[position++] : -1; }
+int nextByte() {
+  return position < size ? data[position++] : -1;
+}
 
 // A new sub-block: a zero length ends the data, a short one delivers what came.
 int startSubBlock() {

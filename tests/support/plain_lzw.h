@@ -16,8 +16,7 @@ struct PlainDecodeResult {
 // Decodes image data (starting at the minimum code size byte) for an image of
 // the given width. The sink refuses (returns -1 for) the row with index
 // refuseRow, and accepts (returns 1) every other row.
-PlainDecodeResult plainDecode(const std::vector<uint8_t>& data, uint16_t width,
-                              int refuseRow = -1);
+PlainDecodeResult plainDecode(const std::vector<uint8_t>& data, uint16_t width, int refuseRow = -1);
 
 // Empties the reference decoder's string table (its state at program start).
 void resetPlainDecoder();

@@ -1,12 +1,13 @@
 // The LZW decoder: hand-built code streams and encoded images, and agreement
 // with the plain reference decoder on random and corrupt data.
+#include "gif/lzw.h"
+
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 
-#include "gif/lzw.h"
 #include "support/gif_writer.h"
 #include "support/lzw_harness.h"
 #include "support/plain_lzw.h"
@@ -63,18 +64,28 @@ TEST(LzwDecoder, HandsOnRowsAsTheyComplete) {
       // 4 x 2, every pixel a root code: two full rows, nothing pending.
       {"two rows", {kClear, 0, 1, 2, 3, 3, 2, 1, 0, kEnd}, 4, {{0, 1, 2, 3}, {3, 2, 1, 0}}, 0},
       // End code after 10 pixels of a 4-wide image: 4, 4, then the partial 2 (sink says 1).
-      {"partial row", {kClear, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, kEnd}, 4,
-       {{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3}}, 1},
+      {"partial row",
+       {kClear, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, kEnd},
+       4,
+       {{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3}},
+       1},
       // Code 7 after "1 2": 6 = "1 2" was added by code 2, 7 = nextFreeCode is
       // "2" followed by its own first character.
       {"code equal to nextFreeCode", {kClear, 1, 2, 7, kEnd}, 8, {{1, 2, 2, 2}}, 1},
       // A table code: 6 = "1 2", 7 = "2 1"; codes 6 and 7 repeat them.
       {"table codes", {kClear, 1, 2, 1, 6, 7, kEnd}, 9, {{1, 2, 1, 1, 2, 2, 1}}, 1},
       // Several clear codes in a row count as one; the string table starts over.
-      {"repeated clears", {kClear, 3, kClear, kClear, kClear, 1, 2, 6, kEnd}, 5, {{3, 1, 2, 1, 2}}, 0},
+      {"repeated clears",
+       {kClear, 3, kClear, kClear, kClear, 1, 2, 6, kEnd},
+       5,
+       {{3, 1, 2, 1, 2}},
+       0},
       // A clear code in the middle restarts the table: 6 is then "1 2" again, not "3 3".
-      {"clear restarts the fill", {kClear, 3, 3, 6, kClear, 1, 2, 6, kEnd}, 4,
-       {{3, 3, 3, 3}, {1, 2, 1, 2}}, 0},
+      {"clear restarts the fill",
+       {kClear, 3, 3, 6, kClear, 1, 2, 6, kEnd},
+       4,
+       {{3, 3, 3, 3}, {1, 2, 1, 2}},
+       0},
       // After a clear code a code that names no entry yet becomes 0.
       {"unknown first code", {kClear, 7, 1, kEnd}, 2, {{0, 1}}, 0},
       // A code beyond nextFreeCode is decoded like nextFreeCode: previous string
@@ -115,7 +126,8 @@ TEST(LzwDecoder, EndOfDataDropsThePartialRow) {
   cutInBlock[1] = 200;  // the sub-block claims 200 bytes; only the packed bytes arrive
   const Case cases[] = {
       {"file ends", noEnd, {{1, 1, 1}, {2, 2, 2}}},
-      {"zero-length sub-block before an end code", imageData(2, packed, 1, true),
+      {"zero-length sub-block before an end code",
+       imageData(2, packed, 1, true),
        {{1, 1, 1}, {2, 2, 2}}},
       {"sub-block cut short", cutInBlock, {{1, 1, 1}, {2, 2, 2}}},
       {"only the code size byte", Bytes{2}, {}},
@@ -235,6 +247,35 @@ TEST(LzwDecoder, WidthZeroDrawsNothingAndReadsNothing) {
   gif::setGifByteSourceForTests(nullptr, 0);
 }
 
+TEST(LzwDecoder, NothingAfterTheEndCodeIsRead) {
+  // The end code ends the second of three 2-byte sub-blocks; the third (and the
+  // terminator) must stay unread, whatever they hold.
+  Bytes data{2};
+  const Bytes packed = packCodes({kClear, 1, 2, 3, 1, 2, 3, 0, kEnd}, 2);
+  ASSERT_EQ(packed.size(), 4u);
+  for (size_t at = 0; at < 4; at += 2) {
+    data.push_back(2);
+    data.insert(data.end(), packed.begin() + static_cast<long>(at),
+                packed.begin() + static_cast<long>(at + 2));
+  }
+  const Bytes after{2, 0xFF, 0xFF, 0, 0x3B};
+  data.insert(data.end(), after.begin(), after.end());
+  gif::resetLzwDecoder();
+  gif::setGifByteSourceForTests(data.data(), data.size());
+  std::vector<Bytes> rows;
+  static std::vector<Bytes>* collect;
+  collect = &rows;
+  gif::setRowSinkForTests([](const uint8_t* row, uint16_t length) -> int16_t {
+    collect->emplace_back(row, row + length);
+    return 1;
+  });
+  EXPECT_EQ(gif::decodeImage(7), 0);
+  EXPECT_EQ(rows, (Rows{{1, 2, 3, 1, 2, 3, 0}}));
+  for (uint8_t b : after) EXPECT_EQ(gif::nextGifByte(), b);
+  gif::setRowSinkForTests(nullptr);
+  gif::setGifByteSourceForTests(nullptr, 0);
+}
+
 TEST(LzwDecoder, WideRowsAndLongStrings) {
   // One colour: strings grow to the longest the table allows; rows of 65535.
   const Bytes flat(65535u * 3u, 9);
@@ -287,7 +328,8 @@ TEST(LzwDecoder, AgreesWithThePlainDecoderOnDamagedImages) {
   for (int round = 0; round < 200; ++round) {
     Bytes data = clean;
     const int flips = 1 + static_cast<int>(rng() % 8);
-    for (int i = 0; i < flips; ++i) data[1 + rng() % (data.size() - 1)] ^= uint8_t(1u << (rng() % 8));
+    for (int i = 0; i < flips; ++i)
+      data[1 + rng() % (data.size() - 1)] ^= uint8_t(1u << (rng() % 8));
     SCOPED_TRACE(round);
     decodeBoth(data, 120);
   }
@@ -322,12 +364,12 @@ TEST(GifWriter, EncodedFilesDecodeWithAnIndependentDecoder) {
       SCOPED_TRACE(testing::Message() << minCodeSize << " " << clearWhenFull);
       const uint16_t w = 150, h = 90;
       const Bytes pixels = randomPixels(rng, size_t{w} * h, 1 << minCodeSize);
-      GifSpec spec;
-      spec.width = w;
-      spec.height = h;
-      spec.globalColours.assign(3u << minCodeSize, 0);
-      spec.data = encodeImageData(pixels, minCodeSize, clearWhenFull);
-      const Bytes file = gifFile(spec);
+      GifLayout layout;
+      layout.width = w;
+      layout.height = h;
+      layout.globalColours.assign(3u << minCodeSize, 0);
+      layout.data = encodeImageData(pixels, minCodeSize, clearWhenFull);
+      const Bytes file = gifFile(layout);
       MemoryReader reader{&file, 0};
       int error = 0;
       GifFileType* gif = DGifOpen(&reader, readMemory, &error);

@@ -1,0 +1,91 @@
+// The error-diffusion renderer's time per pixel: whole 640 x 480 pictures
+// through renderRowDiffused, including the planar writes of the emulated
+// adapter in VGA mode 12h.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <random>
+#include <vector>
+
+#include "display/mode.h"
+#include "display/planar.h"
+#include "palette/loader.h"
+#include "render/diffuse.h"
+
+namespace {
+
+// photoLike: a smooth picture through a smooth colour table, as photos are;
+// otherwise random colours, which send every pixel to a far cell of the table.
+void diffusePicture(benchmark::State& state, bool photoLike) {
+  // A palette of the cube corners at two intensities and a table of random
+  // cells: the cost does not depend on what the cells hold.
+  std::array<ravo::palette::PaletteColour, 16> palette{};
+  for (int i = 0; i < 16; ++i) {
+    const int16_t level = i < 8 ? 255 : 128;
+    palette[i] = {static_cast<int16_t>(i & 1 ? level : 0), static_cast<int16_t>(i & 2 ? level : 0),
+                  static_cast<int16_t>(i & 4 ? level : 0)};
+  }
+  std::mt19937 rng(4);
+  std::vector<uint8_t> table(65536), colours(768);
+  for (uint8_t& b : table) b = static_cast<uint8_t>(rng());
+  const int16_t width = 640, height = 480;
+  std::vector<std::vector<uint8_t>> rows(height, std::vector<uint8_t>(width));
+  if (photoLike) {
+    for (int i = 0; i < 256; ++i) {
+      colours[3 * i] = static_cast<uint8_t>(i);
+      colours[3 * i + 1] = static_cast<uint8_t>(128 + (i - 128) / 2);
+      colours[3 * i + 2] = static_cast<uint8_t>(255 - i);
+    }
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x)
+        rows[y][x] = static_cast<uint8_t>((x + y) * 255 / 1120 + rng() % 3);
+    }
+  } else {
+    for (uint8_t& b : colours) b = static_cast<uint8_t>(rng());
+    for (auto& row : rows) {
+      for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(rng());
+    }
+  }
+  const bool modeSet = ravo::display::selectMode(3) > 0;  // VGA 640 x 480 on the emulated adapter
+  ravo::render::setDiffuseSourcesForTests(
+      {table.data(), palette.data(), colours.data(), width, height});
+  for (auto _ : state) {
+    ravo::render::resetRenderer();
+    for (const auto& row : rows) ravo::render::renderRowDiffused(row.data(), width);
+  }
+  ravo::render::clearDiffuseSourcesForTests();
+  if (modeSet) ravo::display::restoreMode();
+  state.counters["ns_per_pixel"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * width * height,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel(modeSet ? "mode 12h" : "no adapter mode (writes not emulated)");
+}
+BENCHMARK_CAPTURE(diffusePicture, photo, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(diffusePicture, randomColours, false)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The planar writes alone (beginPlanarWrite, writeScanline of 640 pixels,
+// endPlanarWrite per row), to tell the renderer's own time from the emulated
+// adapter's.
+void planarWrites(benchmark::State& state) {
+  const bool modeSet = ravo::display::selectMode(3) > 0;
+  std::vector<uint8_t> row(640);
+  for (int x = 0; x < 640; ++x) row[x] = static_cast<uint8_t>(x % 16);
+  for (auto _ : state) {
+    for (uint16_t y = 0; y < 480; ++y) {
+      ravo::display::beginPlanarWrite();
+      ravo::display::writeScanline(0, y, row.data(), 640);
+      ravo::display::endPlanarWrite();
+    }
+  }
+  if (modeSet) ravo::display::restoreMode();
+  state.counters["ns_per_pixel"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 640 * 480,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(planarWrites)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,295 @@
+// The error-diffusion renderer: error shares, table addressing, serpentine
+// scanning, edge cells, clipping and rows below the screen.
+#include "render/diffuse.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <vector>
+
+namespace ravo::test {
+namespace {
+
+using render::ErrorCell;
+
+// The 16 colours of the test palette: the eight cube corners at full and at
+// half intensity.
+std::array<palette::PaletteColour, 16> testPalette() {
+  std::array<palette::PaletteColour, 16> p{};
+  for (int i = 0; i < 16; ++i) {
+    const int16_t level = i < 8 ? 255 : 128;
+    p[i] = {static_cast<int16_t>(i & 1 ? level : 0), static_cast<int16_t>(i & 2 ? level : 0),
+            static_cast<int16_t>(i & 4 ? level : 0)};
+  }
+  return p;
+}
+
+// A lookup table whose cells hold the palette colour nearest to the cell's
+// lowest corner, written the way the renderer addresses it (two cells a byte,
+// the cell with bit 2 of red set in the high nibble).
+std::vector<uint8_t> nearestTable(const std::array<palette::PaletteColour, 16>& pal) {
+  std::vector<uint8_t> table(65536);
+  for (int b = 0; b < 256; b += 8) {
+    for (int g = 0; g < 256; g += 4) {
+      for (int r = 0; r < 256; r += 4) {
+        int best = 0, bestDistance = 1 << 30;
+        for (int i = 0; i < 16; ++i) {
+          const int d = (r - pal[i].r) * (r - pal[i].r) + (g - pal[i].g) * (g - pal[i].g) +
+                        (b - pal[i].b) * (b - pal[i].b);
+          if (d < bestDistance) bestDistance = d, best = i;
+        }
+        const int cell = (b >> 3) * 4096 + (g >> 2) * 64 + (r >> 2);
+        table[cell >> 1] |= static_cast<uint8_t>(cell & 1 ? best << 4 : best);
+      }
+    }
+  }
+  return table;
+}
+
+class Diffusion : public testing::Test {
+ protected:
+  void SetUp() override {
+    palette = testPalette();
+    table = nearestTable(palette);
+    colours.assign(768, 0);
+    use(640, 480);
+  }
+  void TearDown() override { render::clearDiffuseSourcesForTests(); }
+
+  void use(int16_t width, int16_t height) {
+    render::setDiffuseSourcesForTests(
+        {table.data(), palette.data(), colours.data(), width, height});
+    render::resetRenderer();
+  }
+  void setColour(int index, int r, int g, int b) {
+    colours[3 * index] = static_cast<uint8_t>(r);
+    colours[3 * index + 1] = static_cast<uint8_t>(g);
+    colours[3 * index + 2] = static_cast<uint8_t>(b);
+  }
+  std::vector<uint8_t> drawnRow(size_t n) const {
+    return std::vector<uint8_t>(render::indexRow(), render::indexRow() + n);
+  }
+
+  std::array<palette::PaletteColour, 16> palette;
+  std::vector<uint8_t> table;
+  std::vector<uint8_t> colours;
+};
+
+TEST(ErrorShares, AddUpToTheErrorAndRoundHalfUp) {
+  struct Case {
+    int16_t error, below, ahead, behind, next;
+  };
+  const Case cases[] = {{16, 5, 1, 3, 7},    {-16, -5, -1, -3, -7},  {8, 3, 1, 2, 2},
+                        {-8, -2, 0, -1, -5}, {255, 80, 16, 48, 111}, {-255, -80, -16, -48, -111},
+                        {1, 0, 0, 0, 1},     {-1, 0, 0, 0, -1}};
+  for (Case c : cases) {
+    SCOPED_TRACE(c.error);
+    // Three cells of one component in the current and the next row; x is the middle.
+    int16_t current[9] = {}, below[9] = {};
+    render::spreadErrorForward(&current[3], &below[3], c.error);
+    EXPECT_EQ(below[3], c.below);
+    EXPECT_EQ(below[6], c.ahead);   // one cell ahead in the scan direction
+    EXPECT_EQ(below[0], c.behind);  // one cell behind
+    EXPECT_EQ(current[6], c.next);  // the pixel drawn next
+    EXPECT_EQ(current[3], 0);
+    int16_t current2[9] = {}, below2[9] = {};
+    render::spreadErrorBackward(&current2[3], &below2[3], c.error);
+    EXPECT_EQ(below2[3], c.below);
+    EXPECT_EQ(below2[0], c.ahead);  // right to left: ahead is the left cell
+    EXPECT_EQ(below2[6], c.behind);
+    EXPECT_EQ(current2[0], c.next);
+    // Only the one component moved: the cells' other components stay 0.
+    for (int i : {1, 2, 4, 5, 7, 8}) EXPECT_EQ(below[i] | current[i] | below2[i] | current2[i], 0);
+  }
+}
+
+TEST_F(Diffusion, TableAddressingPicksByteAndNibble) {
+  struct Case {
+    int16_t r, g, b;
+    int byte;
+    bool high;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, false},          {4, 0, 0, 0, true},     {8, 0, 0, 1, false},
+      {0, 4, 0, 32, false},         {0, 0, 8, 2048, false}, {3, 3, 7, 0, false},
+      {255, 255, 255, 65535, true}, {252, 0, 0, 31, true},  {0, 252, 0, 2016, false}};
+  for (Case c : cases) {
+    SCOPED_TRACE(testing::Message() << c.r << "," << c.g << "," << c.b);
+    std::vector<uint8_t> marked(65536, 0);
+    marked[c.byte] = c.high ? 0x9A : 0xA9;  // 9 in the nibble that must be read
+    render::setDiffuseSourcesForTests({marked.data(), palette.data(), colours.data(), 640, 480});
+    const int16_t rgb[3] = {c.r, c.g, c.b};
+    EXPECT_EQ(render::lookupNearest(rgb), 9);
+  }
+}
+
+TEST(ClampAndMuldiv, Values) {
+  struct Clamp {
+    int16_t in, out;
+  };
+  for (Clamp c : {Clamp{-1, 0}, Clamp{0, 0}, Clamp{255, 255}, Clamp{256, 255}, Clamp{-32768, 0},
+                  Clamp{32767, 255}, Clamp{100, 100}}) {
+    EXPECT_EQ(render::clampByte(c.in), c.out) << c.in;
+  }
+  struct Muldiv {
+    int16_t a, b, c, out;
+  };
+  for (Muldiv m : {Muldiv{255, 639, 640, 254}, Muldiv{255, -7, 2, -892}, Muldiv{-255, 7, 2, -892},
+                   Muldiv{-7, -7, 2, 24}, Muldiv{32767, 32767, 1, 32767},  // saturates
+                   Muldiv{-32768, 32767, 1, -32768}, Muldiv{-32768, -32768, -1, -32768},
+                   Muldiv{1000, 1000, 1000, 1000}}) {
+    EXPECT_EQ(render::muldiv(m.a, m.b, m.c), m.out) << m.a << " * " << m.b << " / " << m.c;
+  }
+}
+
+// The same diffusion written out over a whole picture: one error plane per
+// row with a spare column at each end, scanned left to right on even rows.
+std::vector<std::vector<uint8_t>> referenceDiffusion(
+    const std::vector<std::vector<uint8_t>>& rows, const std::vector<uint8_t>& table,
+    const std::array<palette::PaletteColour, 16>& pal, const std::vector<uint8_t>& colours) {
+  const int n = static_cast<int>(rows[0].size());
+  std::vector<std::vector<std::array<int, 3>>> error(rows.size() + 1,
+                                                     std::vector<std::array<int, 3>>(n + 2));
+  std::vector<std::vector<uint8_t>> out;
+  for (size_t y = 0; y < rows.size(); ++y) {
+    std::vector<uint8_t> indices(n);
+    const int d = y % 2 ? -1 : 1;
+    for (int k = 0; k < n; ++k) {
+      const int x = d > 0 ? k : n - 1 - k;
+      int c[3];
+      for (int ch = 0; ch < 3; ++ch) {
+        c[ch] = std::clamp(error[y][x + 1][ch] + colours[3 * rows[y][x] + ch], 0, 255);
+      }
+      const int cell = (c[2] >> 3) * 4096 + (c[1] >> 2) * 64 + (c[0] >> 2);
+      const int p = cell & 1 ? table[cell >> 1] >> 4 : table[cell >> 1] & 15;
+      indices[x] = static_cast<uint8_t>(p);
+      const int chosen[3] = {pal[p].r, pal[p].g, pal[p].b};
+      for (int ch = 0; ch < 3; ++ch) {
+        const int e = c[ch] - chosen[ch];
+        // Floor division by 16 of (w e + 8): each share rounded to nearest, halves up.
+        auto share = [](int v) { return v >= 0 ? v / 16 : -((-v + 15) / 16); };
+        const int s5 = share(5 * e + 8), s1 = share(e + 8), s3 = share(3 * e + 8);
+        error[y + 1][x + 1][ch] += s5;
+        error[y + 1][x + 1 + d][ch] += s1;
+        error[y + 1][x + 1 - d][ch] += s3;
+        error[y][x + 1 + d][ch] += e - s5 - s1 - s3;
+      }
+    }
+    out.push_back(indices);
+  }
+  return out;
+}
+
+TEST_F(Diffusion, SerpentineRowsMatchTheWrittenOutDiffusion) {
+  std::mt19937 rng(3);
+  for (int i = 0; i < 256; ++i) setColour(i, rng() % 256, rng() % 256, rng() % 256);
+  // The second round gives the palette components outside 0..255, which the
+  // renderer handles on its pixel-by-pixel path.
+  for (int n : {1, 2, 3, 17, 640, -17, -640}) {
+    SCOPED_TRACE(n);
+    if (n < 0) {
+      n = -n;
+      palette[3] = {300, -20, 128};
+      palette[12] = {-1, 256, 0};
+    }
+    use(640, 480);
+    std::vector<std::vector<uint8_t>> rows(9, std::vector<uint8_t>(static_cast<size_t>(n)));
+    for (auto& row : rows) {
+      for (uint8_t& p : row) p = static_cast<uint8_t>(rng() % 256);
+    }
+    const auto expected = referenceDiffusion(rows, table, palette, colours);
+    for (size_t y = 0; y < rows.size(); ++y) {
+      ASSERT_EQ(render::renderRowDiffused(rows[y].data(), static_cast<uint16_t>(n)), 1);
+      EXPECT_EQ(drawnRow(static_cast<size_t>(n)), expected[y]) << "row " << y;
+    }
+    EXPECT_EQ(render::currentRow(), 9);
+  }
+}
+
+TEST_F(Diffusion, FirstRowAndOddRowStartReceiveNoError) {
+  // Colour 1 is a grey far from every palette colour, so every pixel leaves an error.
+  setColour(1, 200, 60, 90);
+  const int16_t grey[3] = {200, 60, 90};
+  const uint8_t plain = render::lookupNearest(grey);
+  std::vector<uint8_t> row(5, 1);
+  render::renderRowDiffused(row.data(), 5);
+  EXPECT_EQ(render::indexRow()[0], plain);                 // nothing came from above or before
+  EXPECT_NE(drawnRow(5), std::vector<uint8_t>(5, plain));  // the error does move along
+  // Row 1 starts at its right end: the first pixel scanned there has only the
+  // error from above. With the picture black above it, it shows the plain colour.
+  use(640, 480);
+  setColour(0, 0, 0, 0);
+  std::vector<uint8_t> black(5, 0);
+  render::renderRowDiffused(black.data(), 5);
+  render::renderRowDiffused(row.data(), 5);
+  EXPECT_EQ(render::indexRow()[4], plain);
+}
+
+TEST_F(Diffusion, OnePixelRowWritesOnlyItsNeighbourCells) {
+  setColour(1, 200, 60, 90);
+  const std::vector<uint8_t> row{1};
+  // The edge cells are never cleared: compare what they gain.
+  const ErrorCell edgeBefore = render::errorRow(1)[-1];
+  ASSERT_EQ(render::renderRowDiffused(row.data(), 1), 1);
+  const int16_t grey[3] = {200, 60, 90};
+  const palette::PaletteColour& chosen = palette[render::lookupNearest(grey)];
+  const int e[3] = {200 - chosen.r, 60 - chosen.g, 90 - chosen.b};
+  ErrorCell* cur = render::errorRow(0);
+  ErrorCell* next = render::errorRow(1);
+  for (int ch = 0; ch < 3; ++ch) {
+    SCOPED_TRACE(ch);
+    const int s5 = (5 * e[ch] + 8) >> 4, s1 = (e[ch] + 8) >> 4, s3 = (3 * e[ch] + 8) >> 4;
+    EXPECT_EQ(cur[0].c[ch], 0);                     // the drawn row is clean again
+    EXPECT_EQ(cur[1].c[ch], e[ch] - s5 - s1 - s3);  // edge cell n = 1
+    EXPECT_EQ(next[0].c[ch], s5);
+    EXPECT_EQ(next[1].c[ch], s1);
+    EXPECT_EQ(next[-1].c[ch] - edgeBefore.c[ch], s3);  // edge cell -1
+    // Cells from 2 on were cleared by resetRenderer and stay untouched (the edge
+    // cells past the screen width may hold what earlier pictures left there).
+    for (int x = 2; x < 640; ++x) EXPECT_EQ(cur[x].c[ch] | next[x].c[ch], 0);
+  }
+}
+
+TEST_F(Diffusion, LongRowsAreClippedAndRowsBelowTheScreenIgnored) {
+  use(8, 3);
+  setColour(1, 255, 255, 255);
+  uint8_t* indices = render::indexRow();
+  std::fill(indices, indices + 800, uint8_t{0xEE});
+  std::vector<uint8_t> row(12, 1);
+  EXPECT_EQ(render::renderRowDiffused(row.data(), 12), 1);
+  EXPECT_EQ(drawnRow(8), std::vector<uint8_t>(8, 7));      // white is palette colour 7
+  EXPECT_EQ(indices[8], 0xEE);                             // nothing past the screen width
+  EXPECT_EQ(render::renderRowDiffused(row.data(), 0), 0);  // an empty row
+  EXPECT_EQ(render::currentRow(), 1);
+  EXPECT_EQ(render::renderRowDiffused(row.data(), 3), 1);  // a shorter row: its own pixels
+  EXPECT_EQ(render::renderRowDiffused(row.data(), 12), 1);
+  EXPECT_EQ(render::currentRow(), 3);
+  std::fill(indices, indices + 800, uint8_t{0xEE});
+  EXPECT_EQ(render::renderRowDiffused(row.data(), 12), 0);  // below the screen
+  EXPECT_EQ(render::currentRow(), 3);
+  EXPECT_EQ(indices[0], 0xEE);
+  // A row wider than every screen is cut to the widest screen row.
+  use(800, 600);
+  std::vector<uint8_t> wide(65535, 1);
+  EXPECT_EQ(render::renderRowDiffused(wide.data(), 65535), 1);
+  EXPECT_EQ(drawnRow(800), std::vector<uint8_t>(800, 7));
+}
+
+TEST_F(Diffusion, ResetClearsTheErrorRowsOverTheScreenWidth) {
+  for (int which : {0, 1}) {
+    for (int x = 0; x < 640; ++x) render::errorRow(which)[x] = ErrorCell{{5, -5, 9}};
+  }
+  render::setCurrentRow(17);
+  render::resetRenderer();
+  EXPECT_EQ(render::currentRow(), 0);
+  for (int which : {0, 1}) {
+    for (int x = 0; x < 640; ++x) {
+      const ErrorCell& cell = render::errorRow(which)[x];
+      EXPECT_EQ(cell.c[0] | cell.c[1] | cell.c[2], 0) << which << " " << x;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ravo::test
