@@ -13,9 +13,9 @@
 namespace ravo {
 namespace {
 
-using test::ScratchDir;
+using test::TempFolder;
 
-test::ProgramResult check(const std::string& path, const ScratchDir& folder) {
+test::ProgramResult check(const std::string& path, const TempFolder& folder) {
   return test::runProgram(MKMORVA_BINARY, {"--check", path}, folder.path(), 300);
 }
 
@@ -25,7 +25,7 @@ bool has(const std::string& text, const std::string& part) {
 
 // The file the build wrote, or a fresh one in folder.
 std::string builtFile(const std::string& name, const std::vector<std::string>& args,
-                      const ScratchDir& folder) {
+                      const TempFolder& folder) {
   const std::string built = std::string(RAVO_BUILD_DIR) + "/" + name;
   if (!test::readFileBytes(built).empty()) return built;
   std::vector<std::string> all = args;
@@ -35,7 +35,7 @@ std::string builtFile(const std::string& name, const std::vector<std::string>& a
 }
 
 TEST(MkmorvaCheck, DefaultUniformFileReachesEveryColourWithinOneUnit) {
-  ScratchDir folder;
+  TempFolder folder;
   const test::ProgramResult run = check(builtFile("URAVO.MRV", {"--uniform"}, folder), folder);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -57,7 +57,7 @@ TEST(MkmorvaCheck, DefaultUniformFileReachesEveryColourWithinOneUnit) {
 }
 
 TEST(MkmorvaCheck, DiffusionFileReportsItsTable) {
-  ScratchDir folder;
+  TempFolder folder;
   const test::ProgramResult run = check(builtFile("RAVO.MRV", {}, folder), folder);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(has(run.out, "mode: error diffusion")) << run.out;
@@ -82,7 +82,7 @@ TEST(MkmorvaCheck, DiffusionFileReportsItsTable) {
 TEST(MkmorvaCheck, UniformFileWithAnEmptyStartRecordCountsTheColoursItLoses) {
   // Twelve start records: slot 4's is an empty leaf (kind -1), every other one a
   // leaf over the tetrahedron black, red, yellow, white in its own frame.
-  ScratchDir folder;
+  TempFolder folder;
   test::MorvaFile file = test::uniformFile();
   for (int slot = 0; slot < 12; ++slot) {
     test::StoredSimplexRecord r;
@@ -117,7 +117,7 @@ TEST(MkmorvaCheck, UniformFileWithAnEmptyStartRecordCountsTheColoursItLoses) {
 }
 
 TEST(MkmorvaCheck, FileTheLoaderRefusesFailsWithItsMessage) {
-  ScratchDir folder;
+  TempFolder folder;
   folder.write("NOT.MRV", std::string("GIF89a and more"));
   struct Case {
     std::string path;

@@ -21,16 +21,16 @@
 namespace ravo {
 namespace {
 
-using test::ScratchDir;
+using test::TempFolder;
 
 constexpr const char* kCubeCorners = "000000,0000FF,00FF00,00FFFF,FF0000,FF00FF,FFFF00,FFFFFF";
 
-test::ProgramResult runMkmorva(const std::vector<std::string>& args, const ScratchDir& folder) {
+test::ProgramResult runMkmorva(const std::vector<std::string>& args, const TempFolder& folder) {
   return test::runProgram(MKMORVA_BINARY, args, folder.path());
 }
 
 // The built file, or a fresh one in folder when the build has not written it.
-std::string defaultUniformFile(const ScratchDir& folder) {
+std::string defaultUniformFile(const TempFolder& folder) {
   const std::string built = std::string(RAVO_BUILD_DIR) + "/URAVO.MRV";
   if (!test::readFileBytes(built).empty()) return built;
   const std::string path = folder.file("URAVO.MRV");
@@ -132,7 +132,7 @@ class UniformFile : public ::testing::Test {
     return result;
   }
 
-  ScratchDir out_;
+  TempFolder out_;
 };
 
 TEST_F(UniformFile, DefaultFilePlacesEveryColourOfTheCubeWithinOneUnit) {
