@@ -5,6 +5,8 @@
 // of the RGB cube is then located with the viewer's own search and coordinates,
 // on one thread per core: how many colours have no simplex, and how far the mix
 // of a colour's four corner colours by its weights lies from the colour.
+// The result is 0 when the file loaded and, for a uniform file, every colour has
+// a simplex; 1 otherwise (a colour without one would be drawn in colour 0).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -3,9 +3,11 @@
 // The file holds the palette colours and the simplex records of the hierarchy
 // that uniform_geometry builds: the twelve start tetrahedra first (records
 // 1..12, in start-slot order), then the pieces the further colours split them
-// into. Before the file takes its name it is loaded with the viewer's own loader,
-// its records are compared with the ones meant, and a grid of colours is located
-// in it with the viewer's own search.
+// into. A draft of the file is loaded with the viewer's own loader and every
+// colour of the cube located in it, so that a leaf which places some of the
+// colours it receives more than a unit off can be given a better corner order.
+// Before the file takes its name it is loaded again, its records are compared
+// with the ones meant, and a grid of colours is located in it.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -78,9 +80,9 @@ bool loadsAsMeant(const std::string& writtenPath,
       // cut leaves into slivers that place some colours poorly.
       std::fprintf(stderr,
                    "mkmorva: note: with these colours some colours come out up to %.1f units "
-                   "off (one is %d, %d, %d); mkmorva --check %s reports on the whole cube\n",
+                   "off (one is %d, %d, %d); mkmorva --check reports on the whole cube\n",
                    report.largestDifferenceUnscaled, report.worstColour[0], report.worstColour[1],
-                   report.worstColour[2], "FILE");
+                   report.worstColour[2]);
     }
   }
   palette::resetPalette();
