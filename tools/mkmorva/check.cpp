@@ -5,6 +5,9 @@
 // of the RGB cube is then located with the viewer's own search and coordinates,
 // on one thread per core: how many colours have no simplex, and how far the mix
 // of a colour's four corner colours by its weights lies from the colour.
+// The result is 0 when the file loaded and, for a uniform file, every colour has
+// a simplex; 1 otherwise (a colour without one would be drawn in colour 0).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -87,12 +90,14 @@ bool reportCube() {
                 report.firstWithout[2]);
   }
   std::printf(
-      "\n  largest difference between a colour and the mix of its corners: %.3f units"
-      " (at %d %d %d; %.3f with the weights over 1024 as they stand)\n",
-      report.largestDifference, report.worstColour[0], report.worstColour[1], report.worstColour[2],
-      report.largestDifferenceUnscaled);
+      "\n  largest difference between a colour and the mix of its corners by its "
+      "weights: %.3f units per channel (at %d %d %d); %.3f with the weights scaled to "
+      "add up to 1\n",
+      report.largestDifferenceUnscaled, report.worstColour[0], report.worstColour[1],
+      report.worstColour[2], report.largestDifference);
+  const bool within = std::max(report.largestDifferenceUnscaled, report.largestDifference) <= 1.0;
   std::printf("  every colour rebuilt within 1 unit per channel: %s\n",
-              report.withoutSimplex == 0 && report.largestDifference <= 1.0 ? "yes" : "no");
+              report.withoutSimplex == 0 && within ? "yes" : "no");
   return report.withoutSimplex == 0;
 }
 

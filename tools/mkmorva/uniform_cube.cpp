@@ -50,11 +50,11 @@ void locateSlices(const std::vector<int16_t>& values, size_t first, size_t strid
           }
           const double scaled = std::fabs(double(mix) / sum - colour[c]);
           const double unscaled = std::fabs(double(mix) / 1024.0 - colour[c]);
-          if (scaled > report->largestDifference) {
-            report->largestDifference = scaled;
+          if (unscaled > report->largestDifferenceUnscaled) {
+            report->largestDifferenceUnscaled = unscaled;
             std::copy(colour, colour + 3, report->worstColour);
           }
-          report->largestDifferenceUnscaled = std::max(report->largestDifferenceUnscaled, unscaled);
+          report->largestDifference = std::max(report->largestDifference, scaled);
         }
       }
     }
@@ -93,12 +93,11 @@ CubeReport locateCube(int step, unsigned threads) {
       std::copy(part.firstWithout, part.firstWithout + 3, report.firstWithout);
     }
     report.withoutSimplex += part.withoutSimplex;
-    if (part.largestDifference > report.largestDifference) {
-      report.largestDifference = part.largestDifference;
+    if (part.largestDifferenceUnscaled > report.largestDifferenceUnscaled) {
+      report.largestDifferenceUnscaled = part.largestDifferenceUnscaled;
       std::copy(part.worstColour, part.worstColour + 3, report.worstColour);
     }
-    report.largestDifferenceUnscaled =
-        std::max(report.largestDifferenceUnscaled, part.largestDifferenceUnscaled);
+    report.largestDifference = std::max(report.largestDifference, part.largestDifference);
   }
   return report;
 }

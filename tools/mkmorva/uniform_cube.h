@@ -17,12 +17,13 @@ struct CubeReport {
   int64_t withoutSimplex = 0;  // of them, found in no simplex
   int16_t firstWithout[3] = {-1, -1, -1};
   // The largest difference, in colour units on one channel, between a colour and
-  // the mix of its leaf's four corner colours by the colour's weights; the mix
-  // divides by the sum of the weights (1022..1024, truncation loses the rest).
-  double largestDifference = 0;
-  int16_t worstColour[3] = {0, 0, 0};
-  // The same with the weights over 1024, as they stand.
+  // the mix of its leaf's four corner colours by the colour's weights over 1024,
+  // as they stand, and a colour where it occurs.
   double largestDifferenceUnscaled = 0;
+  int16_t worstColour[3] = {0, 0, 0};
+  // The same with the mix divided by the sum of the weights instead (1022..1024:
+  // truncation loses the rest).
+  double largestDifference = 0;
   unsigned threads = 0;
 };
 

@@ -40,34 +40,6 @@ double distanceFromLine(const Position& a, const Position& b, const Position& p)
   return std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]) / len;
 }
 
-// The angle (radians) between the half-planes through the line a-b that hold c
-// and d: the dihedral angle of the tetrahedron at edge a-b.
-double dihedralAngle(const Position& a, const Position& b, const Position& c, const Position& d) {
-  const double e[3] = {double(b[0] - a[0]), double(b[1] - a[1]), double(b[2] - a[2])};
-  const double ee = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
-  double across[2][3];
-  const Position* ends[2] = {&c, &d};
-  for (int k = 0; k < 2; ++k) {
-    double q[3] = {double((*ends[k])[0] - a[0]), double((*ends[k])[1] - a[1]),
-                   double((*ends[k])[2] - a[2])};
-    const double along = (q[0] * e[0] + q[1] * e[1] + q[2] * e[2]) / ee;
-    for (int i = 0; i < 3; ++i) across[k][i] = q[i] - along * e[i];
-  }
-  double dot = 0, n0 = 0, n1 = 0;
-  for (int i = 0; i < 3; ++i) {
-    dot += across[0][i] * across[1][i];
-    n0 += across[0][i] * across[0][i];
-    n1 += across[1][i] * across[1][i];
-  }
-  return std::acos(std::clamp(dot / std::sqrt(n0 * n1), -1.0, 1.0));
-}
-
-// A colour that reaches a leaf from just across a face on edge 0-1 is placed by
-// turning about that edge; the viewer then takes the corner whose face is nearer
-// in angle as lying in the colour's plane. That holds only while the dihedral
-// angle at edge 0-1 stays well below a right angle.
-constexpr double kWideDihedral = 80.0 * 3.14159265358979323846 / 180.0;
-
 // A Q15 turn by angle (radians), as the viewer's rotation reads it.
 struct Q15Turn {
   int16_t sine, cosine;
@@ -228,41 +200,12 @@ bool buildHierarchy(const std::vector<palette::PaletteColour>& colours, SimplexH
   return true;
 }
 
-std::array<int, 4> recordCornerOrder(const SimplexHierarchy& h, const Tetrahedron& t) {
-  const std::array<Position, 4> corners = cornersOf(h, t);
-  // Ranks an order: lower is better, compared field by field.
-  struct Rank {
-    int obtuseArrivals;  // split-plane faces on edge 0-1 of an order whose dihedral there is wide
-    int arrivals;        // split-plane faces on edge 0-1
-    double distance;     // how near corners 2 and 3 come to edge 0-1, negated
-    bool operator<(const Rank& o) const {
-      if (obtuseArrivals != o.obtuseArrivals) return obtuseArrivals < o.obtuseArrivals;
-      if (arrivals != o.arrivals) return arrivals < o.arrivals;
-      return distance < o.distance - 1e-9;
-    }
-  };
-  std::array<int, 4> order = {0, 1, 2, 3};
-  std::array<int, 4> best = order;
-  Rank bestRank{5, 5, 0};
-  do {
-    const Position& a = corners[order[0]];
-    const Position& b = corners[order[1]];
-    const int arrivals = int{t.arrivalFace[order[2]]} + int{t.arrivalFace[order[3]]};
-    const bool wide = dihedralAngle(a, b, corners[order[2]], corners[order[3]]) > kWideDihedral;
-    const Rank rank{wide ? arrivals : 0, arrivals,
-                    -std::min(distanceFromLine(a, b, corners[order[2]]),
-                              distanceFromLine(a, b, corners[order[3]]))};
-    if (rank < bestRank) {
-      best = order;
-      bestRank = rank;
-    }
-  } while (std::next_permutation(order.begin(), order.end()));
-  return best;
-}
+namespace {
 
-palette::SimplexRecord simplexRecordFor(const SimplexHierarchy& h, int n) {
-  const Tetrahedron& t = h.tetrahedra[static_cast<size_t>(n)];
-  const std::array<int, 4> order = recordCornerOrder(h, t);
+// The record of tetrahedron t with its corners in this order (order[k] is the
+// tetrahedron's corner that becomes record corner k).
+palette::SimplexRecord recordInOrder(const SimplexHierarchy& h, const Tetrahedron& t,
+                                     const std::array<int, 4>& order) {
   const std::array<Position, 4> corners = cornersOf(h, t);
   palette::SimplexRecord r{};
   int children = 0;
@@ -300,6 +243,40 @@ palette::SimplexRecord simplexRecordFor(const SimplexHierarchy& h, int n) {
     r.corner3[c] = v[3][c];
   }
   return r;
+}
+
+}  // namespace
+
+std::array<int, 4> recordCornerOrder(const SimplexHierarchy& h, const Tetrahedron& t) {
+  const std::array<Position, 4> corners = cornersOf(h, t);
+  std::array<int, 4> order = {0, 1, 2, 3};
+  std::array<int, 4> best = order;
+  int bestArrivals = 5;
+  double bestDistance = -1;
+  do {
+    // Faces in a split plane that hold edge 0-1 (those opposite corners 2 and 3),
+    // and how near corners 2 and 3 come to that edge.
+    const int arrivals = int{t.arrivalFace[order[2]]} + int{t.arrivalFace[order[3]]};
+    const double distance =
+        std::min(distanceFromLine(corners[order[0]], corners[order[1]], corners[order[2]]),
+                 distanceFromLine(corners[order[0]], corners[order[1]], corners[order[3]]));
+    if (arrivals < bestArrivals || (arrivals == bestArrivals && distance > bestDistance + 1e-9)) {
+      best = order;
+      bestArrivals = arrivals;
+      bestDistance = distance;
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
+  return best;
+}
+
+palette::SimplexRecord recordInOrder(const SimplexHierarchy& h, int n,
+                                     const std::array<int, 4>& order) {
+  return recordInOrder(h, h.tetrahedra[static_cast<size_t>(n)], order);
+}
+
+palette::SimplexRecord simplexRecordFor(const SimplexHierarchy& h, int n) {
+  const Tetrahedron& t = h.tetrahedra[static_cast<size_t>(n)];
+  return recordInOrder(h, t, recordCornerOrder(h, t));
 }
 
 }  // namespace ravo::mkmorva

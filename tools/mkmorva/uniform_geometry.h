@@ -73,8 +73,14 @@ Barycentric barycentric(const std::array<Position, 4>& corners, const Position& 
 // from edge 0-1 as that allows.
 std::array<int, 4> recordCornerOrder(const SimplexHierarchy& h, const Tetrahedron& t);
 
-// The record of tetrahedron n with its local frame in the viewer's integer form
-// and splitWeights at the file's scale (1/65536, 1.0 stored as 65535).
+// The record of tetrahedron n with its corners in this order (order[k] is the
+// tetrahedron's corner that becomes record corner k), its local frame in the
+// viewer's integer form and splitWeights at the file's scale.
+palette::SimplexRecord recordInOrder(const SimplexHierarchy& h, int n,
+                                     const std::array<int, 4>& order);
+
+// The record of tetrahedron n in recordCornerOrder, with its local frame in the viewer's integer
+// form and splitWeights at the file's scale (1/65536, 1.0 stored as 65535).
 palette::SimplexRecord simplexRecordFor(const SimplexHierarchy& h, int n);
 
 }  // namespace ravo::mkmorva

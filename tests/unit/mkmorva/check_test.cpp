@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -47,11 +46,14 @@ TEST(MkmorvaCheck, DefaultUniformFileReachesEveryColourWithinOneUnit) {
   EXPECT_TRUE(has(run.out, "without a simplex: 0\n")) << run.out;
   EXPECT_TRUE(has(run.out, "every colour rebuilt within 1 unit per channel: yes")) << run.out;
   // One line per record, numbered from 1 up to the count the report gives.
-  std::smatch count;
-  ASSERT_TRUE(std::regex_search(run.out, count, std::regex("simplex records: (\\d+) ")));
-  const int records = std::stoi(count[1]);
+  const std::string countText = "simplex records: ";
+  const size_t at = run.out.find(countText);
+  ASSERT_NE(at, std::string::npos);
+  const int records = std::stoi(run.out.substr(at + countText.size()));
+  EXPECT_GE(records, 12);
   EXPECT_TRUE(has(run.out,
                   "\n  " + std::string(records < 100 ? " " : "") + std::to_string(records) + ": "));
+  EXPECT_FALSE(has(run.out, "\n  " + std::to_string(records + 1) + ": "));
 }
 
 TEST(MkmorvaCheck, DiffusionFileReportsItsTable) {
@@ -61,13 +63,19 @@ TEST(MkmorvaCheck, DiffusionFileReportsItsTable) {
   EXPECT_TRUE(has(run.out, "mode: error diffusion")) << run.out;
   EXPECT_TRUE(has(run.out, "lookup table: 65536 bytes")) << run.out;
   EXPECT_FALSE(has(run.out, "cube:")) << run.out;
-  // The cells per colour add up to the whole table.
+  // Sixteen lines "  i: cells" follow; the cells add up to the whole table.
+  const std::string heading = "cells per colour:\n";
+  const std::string table = run.out.substr(run.out.find(heading) + heading.size());
   long cells = 0;
-  const std::regex line("\n  *\\d+: (\\d+)(?=\n|$)");
-  const std::string table = run.out.substr(run.out.find("lookup table:"));
-  for (std::sregex_iterator it(table.begin(), table.end(), line), end; it != end; ++it) {
-    cells += std::stol((*it)[1]);
+  size_t lines = 0;
+  for (size_t start = 0; start < table.size(); ++lines) {
+    const size_t colon = table.find(": ", start);
+    const size_t end = table.find('\n', start);
+    ASSERT_NE(colon, std::string::npos);
+    cells += std::stol(table.substr(colon + 2, end - colon - 2));
+    start = end == std::string::npos ? table.size() : end + 1;
   }
+  EXPECT_EQ(lines, 16u);
   EXPECT_EQ(cells, 131072);
 }
 
