@@ -28,9 +28,6 @@ class TempFolder {
   std::string path_;
 };
 
-// The folder's earlier name, still used by some tests.
-using ScratchDir = TempFolder;
-
 struct ProgramResult {
   std::string out;    // everything written to standard output
   std::string err;    // everything written to standard error
