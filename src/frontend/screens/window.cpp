@@ -362,6 +362,12 @@ bool hasDisplayVariable() {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
+// The video drivers that show windows on a display server.
+bool isServerDriver(const char* driver) {
+  return driver != nullptr &&
+         (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+}
+
 }  // namespace
 
 std::unique_ptr<platform::Screen> makeWindowScreen(const std::string& title, std::string& why) {
@@ -369,6 +375,17 @@ std::unique_ptr<platform::Screen> makeWindowScreen(const std::string& title, std
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     why = std::string("no display server answers (") + SDL_GetError() +
           "); set DISPLAY, or use --display=terminal or none";
+    return nullptr;
+  }
+  // Without a display server SDL falls back to drivers whose windows nobody sees,
+  // and the key wait would never end. Such a driver is used only when asked for.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (!isServerDriver(driver) && (asked == nullptr || *asked == '\0')) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    why = std::string("no display server answers (SDL chose the '") +
+          (driver != nullptr ? driver : "none") +
+          "' video driver); set DISPLAY, or use --display=terminal or none";
     return nullptr;
   }
   return std::make_unique<WindowScreen>(title);
@@ -382,9 +399,7 @@ bool displayServerAnswers() {
   if (!hasDisplayVariable()) return false;
   prepareSdl();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool server =
-      driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+  const bool server = isServerDriver(SDL_GetCurrentVideoDriver());
   // A server that answers keeps its connection for the window that follows: a
   // server left without clients may reset itself, and take a window opened during
   // the reset with it.
