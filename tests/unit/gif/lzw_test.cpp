@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 
+#include "support/gif_walk.h"
 #include "support/gif_writer.h"
 #include "support/lzw_harness.h"
 #include "support/plain_lzw.h"
@@ -345,18 +346,6 @@ TEST(LzwDecoder, AgreesWithThePlainDecoderOnDamagedImages) {
 
 // ---- The fixture encoder itself, checked by an independent decoder. ----
 
-struct MemoryReader {
-  const Bytes* bytes;
-  size_t at;
-};
-int readMemory(GifFileType* gif, GifByteType* dest, int n) {
-  auto* m = static_cast<MemoryReader*>(gif->UserData);
-  const size_t count = std::min(static_cast<size_t>(n), m->bytes->size() - m->at);
-  std::memcpy(dest, m->bytes->data() + m->at, count);
-  m->at += count;
-  return static_cast<int>(count);
-}
-
 TEST(GifWriter, EncodedFilesDecodeWithAnIndependentDecoder) {
   std::mt19937 rng(5);
   for (int minCodeSize : {2, 5, 8}) {
@@ -370,9 +359,9 @@ TEST(GifWriter, EncodedFilesDecodeWithAnIndependentDecoder) {
       layout.globalColours.assign(3u << minCodeSize, 0);
       layout.data = encodeImageData(pixels, minCodeSize, clearWhenFull);
       const Bytes file = gifFile(layout);
-      MemoryReader reader{&file, 0};
+      GiflibMemory source{&file};
       int error = 0;
-      GifFileType* gif = DGifOpen(&reader, readMemory, &error);
+      GifFileType* gif = openGiflibFromMemory(source, &error);
       ASSERT_NE(gif, nullptr);
       ASSERT_EQ(DGifSlurp(gif), GIF_OK);
       ASSERT_GE(gif->ImageCount, 1);
