@@ -1,6 +1,8 @@
 // render/diffuse.cpp — serpentine Floyd–Steinberg error diffusion in RGB.
 #include "render/diffuse.h"
 
+#include <cstddef>
+
 #include "common/width.h"
 #include "display/mode.h"
 #include "display/planar.h"
@@ -159,9 +161,10 @@ void diffuseRow(ErrorCell* cur, ErrorCell* next, const uint8_t* row, int32_t n,
   int32_t x = D > 0 ? 0 : n - 1;
   // Sums, errors and remainders index tables: 64 bits wide, so that no widening
   // stands between a remainder read and the next pixel's table reads.
-  int64_t carry[3] = {0, 0, 0};  // the remainder for the pixel drawn next
+  int64_t carry[3] = {0, 0, 0};                       // the remainder for the pixel drawn next
+  const Shares* sharesOfError = fast.sharesOf + 255;  // by error -255..255
   for (int32_t k = 0; k < n; ++k, x += D) {
-    const uint8_t* rgb = gct + 3 * row[x];
+    const uint8_t* rgb = gct + 3 * std::size_t{row[x]};
     int64_t desired[3];
     uint32_t offset = 0;
     for (int c = 0; c < 3; ++c) {
@@ -173,7 +176,7 @@ void diffuseRow(ErrorCell* cur, ErrorCell* next, const uint8_t* row, int32_t n,
     const uint32_t p = (uint32_t{table[offset]} >> (desired[0] & 4)) & 0x0F;
     indices[x] = lowByte(p);
     for (int c = 0; c < 3; ++c) {
-      const Shares& share = fast.sharesOf[desired[c] - fast.chosen[p][c] + 255];
+      const Shares& share = sharesOfError[desired[c] - fast.chosen[p][c]];
       const int32_t entry = 3 * (x + 2) + c;
       fast.sent[kBelow][entry] = share.below;
       fast.sent[kAhead][entry] = share.ahead;
