@@ -64,8 +64,8 @@ inline void spreadError(int16_t* current, int16_t* below, int16_t error, int d) 
 // remainder) indexes small tables for its clamped value and its part of the
 // table offset, and the error indexes a table of its four shares. The shares for
 // the next row are kept per pixel and added to it once the row is drawn. The
-// tables are small enough to stay in the first-level cache next to the lookup
-// table.
+// tables take about 16 KB, so they stay in the first-level cache while the
+// lookup table is read.
 
 // Sums that the tables cover: accumulators within -256..255 (checked per row;
 // the algorithm keeps them within -144..144, three shares of errors of at most
@@ -205,7 +205,8 @@ void diffuseRow(ErrorCell* cur, ErrorCell* next, const uint8_t* row, int32_t n,
 }
 
 // The same row pixel by pixel through the accumulators, for palettes with a
-// component outside 0..255 (whose errors the share table does not cover).
+// component outside 0..255 (whose errors the share table does not cover) and
+// for rows whose accumulators lie outside the fast tables' reach.
 void diffuseRowPlain(ErrorCell* cur, ErrorCell* next, const uint8_t* row, int32_t n,
                      const uint8_t* table, const palette::PaletteColour* pal, const uint8_t* gct,
                      bool leftToRight) {
