@@ -102,7 +102,7 @@ std::unique_ptr<platform::Screen> makeScreen(DisplayChoice choice, const std::st
   if (displayServerAnswers()) {
     if (auto screen = makeWindowScreen(title, ignored)) return screen;
   }
-  if (terminalScreenBuilt() && isatty(STDOUT_FILENO)) {
+  if (isatty(STDOUT_FILENO) && terminalScreenBuilt()) {
     if (auto screen = makeTerminalScreen(ignored)) return screen;
   }
   return makeNoneScreen();

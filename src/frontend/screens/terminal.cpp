@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/screens/screens.h"
+#include "frontend/screens/module.h"
 #include "platform/console.h"
 #include "platform/video.h"
 
@@ -429,7 +429,9 @@ TerminalPlacement placeOnTerminal(uint16_t columns, uint16_t rows, uint16_t cell
                            static_cast<uint16_t>(height)};
 }
 
-std::unique_ptr<platform::Screen> makeTerminalScreen(std::string& why) {
+namespace {
+
+std::unique_ptr<platform::Screen> makeScreen(std::string& why) {
   if (!isatty(STDOUT_FILENO)) {
     why =
         "standard output is not a terminal; run ravo in a terminal, or use --display=window "
@@ -439,8 +441,13 @@ std::unique_ptr<platform::Screen> makeTerminalScreen(std::string& why) {
   return std::make_unique<TerminalScreen>();
 }
 
-bool terminalScreenBuilt() {
-  return true;
-}
+constexpr TerminalModule kModule{kScreenModuleVersion, makeScreen};
+
+}  // namespace
 
 }  // namespace ravo::frontend
+
+// The program finds the terminal screen through this entry (see module.h).
+RAVO_SCREEN_MODULE_EXPORT const ravo::frontend::TerminalModule* ravoTerminalModule() {
+  return &ravo::frontend::kModule;
+}

@@ -15,7 +15,7 @@
 #include <deque>
 #include <vector>
 
-#include "frontend/screens/screens.h"
+#include "frontend/screens/module.h"
 #include "platform/video.h"
 
 namespace ravo::frontend {
@@ -368,9 +368,7 @@ bool isServerDriver(const char* driver) {
          (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
 }
 
-}  // namespace
-
-std::unique_ptr<platform::Screen> makeWindowScreen(const std::string& title, std::string& why) {
+std::unique_ptr<platform::Screen> makeScreen(const std::string& title, std::string& why) {
   prepareSdl();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     why = std::string("no display server answers (") + SDL_GetError() +
@@ -391,11 +389,7 @@ std::unique_ptr<platform::Screen> makeWindowScreen(const std::string& title, std
   return std::make_unique<WindowScreen>(title);
 }
 
-bool windowScreenBuilt() {
-  return true;
-}
-
-bool displayServerAnswers() {
+bool serverAnswers() {
   if (!hasDisplayVariable()) return false;
   prepareSdl();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
@@ -407,4 +401,13 @@ bool displayServerAnswers() {
   return server;
 }
 
+constexpr WindowModule kModule{kScreenModuleVersion, makeScreen, serverAnswers};
+
+}  // namespace
+
 }  // namespace ravo::frontend
+
+// The program finds the window screen through this entry (see module.h).
+RAVO_SCREEN_MODULE_EXPORT const ravo::frontend::WindowModule* ravoWindowModule() {
+  return &ravo::frontend::kModule;
+}

@@ -1,0 +1,136 @@
+// frontend/screens/modules.cpp — the window and terminal screens, opened from
+// their modules beside the ravo binary only when one of them is asked for.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "frontend/screens/module.h"
+#include "frontend/screens/screens.h"
+#include "platform/files.h"
+
+namespace ravo::frontend {
+
+namespace {
+
+// What became of opening one module. A module is opened at most once and then
+// kept open for the rest of the run, since the screens it makes run its code.
+struct ModuleState {
+  bool tried = false;
+  std::string why;  // why the screen is unavailable, when it is
+};
+
+// The folder of the running executable, separator included.
+std::string programFolder() {
+  const platform::PathParts parts = platform::splitPath(platform::programPath(nullptr));
+  return parts.drive + parts.dir;
+}
+
+// Opens the module fileName beside the binary and finds its entry; nullptr with
+// state.why set when that fails. what names the screen, needs the library it is
+// built with, instead the other choices of --display.
+void* findEntry(ModuleState& state, const char* fileName, const char* entryName, const char* what,
+                const char* needs, const char* instead) {
+  state.tried = true;
+  const std::string path = programFolder() + fileName;
+  if (access(path.c_str(), F_OK) != 0) {
+    state.why = std::string("the ") + what + " module " + fileName +
+                " was not found beside ravo; rebuild with " + needs + " installed, or use " +
+                instead;
+    return nullptr;
+  }
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    state.why = std::string("the ") + what + " module " + fileName + " does not load (" +
+                dlerror() + "); install " + needs + ", or use " + instead;
+    return nullptr;
+  }
+  void* entry = dlsym(handle, entryName);
+  if (entry == nullptr) {
+    state.why = std::string("the ") + what + " module " + fileName + " has no entry " + entryName +
+                "; rebuild ravo and its modules together, or use " + instead;
+    dlclose(handle);
+  }
+  return entry;
+}
+
+// A module from another build may hand over entries of another shape.
+bool sameBuild(ModuleState& state, uint32_t version, const char* fileName, const char* instead) {
+  if (version == kScreenModuleVersion) return true;
+  state.why = std::string("the module ") + fileName +
+              " belongs to another build of ravo; rebuild ravo and its modules together, or use " +
+              instead;
+  return false;
+}
+
+ModuleState windowState;
+ModuleState terminalState;
+const WindowModule* windowModule = nullptr;
+const TerminalModule* terminalModule = nullptr;
+
+const WindowModule* openWindowModule() {
+  if (windowState.tried) return windowModule;
+  static constexpr char kInstead[] = "--display=terminal or none";
+  void* entry = findEntry(windowState, kWindowModuleName, kWindowModuleEntry, "window screen",
+                          "SDL2", kInstead);
+  if (entry == nullptr) return nullptr;
+  const WindowModule* module = reinterpret_cast<RavoWindowModuleEntry>(entry)();
+  if (sameBuild(windowState, module->version, kWindowModuleName, kInstead)) windowModule = module;
+  return windowModule;
+}
+
+const TerminalModule* openTerminalModule() {
+  if (terminalState.tried) return terminalModule;
+  static constexpr char kInstead[] = "--display=window or none";
+  void* entry = findEntry(terminalState, kTerminalModuleName, kTerminalModuleEntry,
+                          "terminal screen", "libchafa", kInstead);
+  if (entry == nullptr) return nullptr;
+  const TerminalModule* module = reinterpret_cast<RavoTerminalModuleEntry>(entry)();
+  if (sameBuild(terminalState, module->version, kTerminalModuleName, kInstead))
+    terminalModule = module;
+  return terminalModule;
+}
+
+bool hasDisplayVariable() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+}  // namespace
+
+std::unique_ptr<platform::Screen> makeWindowScreen(const std::string& title, std::string& why) {
+  const WindowModule* module = openWindowModule();
+  if (module == nullptr) {
+    why = windowState.why;
+    return nullptr;
+  }
+  return module->makeScreen(title, why);
+}
+
+std::unique_ptr<platform::Screen> makeTerminalScreen(std::string& why) {
+  const TerminalModule* module = openTerminalModule();
+  if (module == nullptr) {
+    why = terminalState.why;
+    return nullptr;
+  }
+  return module->makeScreen(why);
+}
+
+bool windowScreenBuilt() {
+  return openWindowModule() != nullptr;
+}
+
+bool terminalScreenBuilt() {
+  return openTerminalModule() != nullptr;
+}
+
+bool displayServerAnswers() {
+  // No server to ask: SDL stays unloaded.
+  if (!hasDisplayVariable()) return false;
+  const WindowModule* module = openWindowModule();
+  return module != nullptr && module->displayServerAnswers();
+}
+
+}  // namespace ravo::frontend
