@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/options.h"
@@ -139,10 +141,13 @@ std::string readAll(const fs::path& path) {
   return text.str();
 }
 
-// Runs the ravo binary in folder with the arguments after the program name; no
-// display server, standard input from /dev/null, both outputs captured. A run
-// killed by a signal gives exit code -1.
-RunResult runRavo(const fs::path& folder, const std::vector<std::string>& arguments) {
+// Runs the ravo binary (the build's own, unless another is named) in folder with
+// the arguments after the program name; no display server, standard input from
+// /dev/null, both outputs captured, environment as given on top. A run killed by
+// a signal gives exit code -1.
+RunResult runRavo(const fs::path& folder, const std::vector<std::string>& arguments,
+                  const std::string& binary = RAVO_BINARY,
+                  const std::vector<std::pair<std::string, std::string>>& environment = {}) {
   const fs::path outPath = folder / "stdout.txt", errPath = folder / "stderr.txt";
   const pid_t child = fork();
   if (child == 0) {
@@ -159,12 +164,13 @@ RunResult runRavo(const fs::path& folder, const std::vector<std::string>& argume
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     alarm(120);  // a run that waits for a key that never comes ends here
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(RAVO_BINARY));
+    argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(RAVO_BINARY, argv.data());
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
   RunResult run;
@@ -337,6 +343,72 @@ TEST_F(FrontendProgram, AutoWithoutDisplayOrTerminalRunsWithoutAScreen) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(fs::exists(folder_ / "out.png"));
+}
+
+// The window and terminal screens live in modules beside the binary, opened
+// only for their own screen: a run that shows neither loads neither, nor SDL2 or
+// libchafa. The dynamic loader's trace (LD_DEBUG=files, on standard error) names
+// every library it opens.
+TEST_F(FrontendProgram, AScreenModuleIsOpenedOnlyForItsOwnScreen) {
+  const fs::path binaryFolder = fs::path(RAVO_BINARY).parent_path();
+  const bool windowBuilt = fs::exists(binaryFolder / "ravo-window.so");
+  const bool terminalBuilt = fs::exists(binaryFolder / "ravo-terminal.so");
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    bool window, terminal;  // which module the run opens
+  };
+  for (const Case& c : {
+           Case{{"--display=none", "-r200"}, 0, false, false},
+           // auto: no display server, and standard output is a file.
+           Case{{"-r200"}, 0, false, false},
+           // Opened, and then no display server answers / no terminal to draw on.
+           Case{{"--display=window", "-r200"}, 2, windowBuilt, false},
+           Case{{"--display=terminal", "-r200"}, 2, false, terminalBuilt},
+       }) {
+    SCOPED_TRACE(c.arguments[0]);
+    const RunResult result = runRavo(folder_, c.arguments, RAVO_BINARY, {{"LD_DEBUG", "files"}});
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    const bool window =
+        result.err.find("file=" + (binaryFolder / "ravo-window.so").string()) != std::string::npos;
+    const bool terminal = result.err.find("file=" + (binaryFolder / "ravo-terminal.so").string()) !=
+                          std::string::npos;
+    EXPECT_EQ(window, c.window);
+    EXPECT_EQ(terminal, c.terminal);
+    if (!c.window) {
+      EXPECT_EQ(result.err.find("libSDL2"), std::string::npos);
+    }
+    if (!c.terminal) {
+      EXPECT_EQ(result.err.find("libchafa"), std::string::npos);
+    }
+  }
+}
+
+// A screen whose module is not beside the binary, or does not load, is
+// unavailable, and the message says which module and what to do.
+TEST_F(FrontendProgram, AMissingOrBrokenScreenModuleIsReportedAsAnUnavailableScreen) {
+  const fs::path lone = folder_ / "ravo";
+  fs::copy_file(RAVO_BINARY, lone);
+  fs::permissions(lone, fs::perms::owner_all);
+  // Not a shared object at all.
+  std::ofstream(folder_ / "ravo-terminal.so") << "not a module\n";
+  struct Case {
+    const char* display;
+    const char* message;
+  };
+  for (Case c : {Case{"--display=window",
+                      "ravo: cannot show the window screen: the window screen module "
+                      "ravo-window.so was not found beside ravo; rebuild with SDL2 installed, "
+                      "or use --display=terminal or none\n"},
+                 Case{"--display=terminal",
+                      "ravo: cannot show the terminal screen: the terminal screen module "
+                      "ravo-terminal.so does not load ("}}) {
+    SCOPED_TRACE(c.display);
+    const RunResult result = runRavo(folder_, {c.display, "-r200"}, lone.string());
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.compare(0, std::strlen(c.message), c.message), 0) << result.err;
+  }
 }
 
 TEST_F(FrontendProgram, NoPngWithoutTheKeyWait) {
