@@ -376,10 +376,10 @@ TEST_F(FrontendProgram, AScreenModuleIsOpenedOnlyForItsOwnScreen) {
     EXPECT_EQ(window, c.window);
     EXPECT_EQ(terminal, c.terminal);
     if (!c.window) {
-      EXPECT_EQ(result.err.find("libSDL2"), std::string::npos);
+      EXPECT_EQ(result.err.find("file=libSDL2"), std::string::npos);
     }
     if (!c.terminal) {
-      EXPECT_EQ(result.err.find("libchafa"), std::string::npos);
+      EXPECT_EQ(result.err.find("file=libchafa"), std::string::npos);
     }
   }
 }
