@@ -13,7 +13,9 @@
 //   bit 0      uniform mode (-u) or error diffusion
 //   bits 1..2  0 VGA 640 x 480, 1 VGA with -e (640 x 350), 2 VGA with -m20
 //              (800 x 600), 3 the EGA adapter
-//   bits 3..5  in uniform mode the quantisation level: 0..4 as -u0..-u4, else -u
+//   bits 3..5  in uniform mode the quantisation level: 0..4 as -u0..-u4, else -u;
+//              in error diffusion 6 puts a VGA with a monochrome display and 7 no
+//              EGA or VGA at all in place of the adapter of bits 1..2
 //   bit 6      input gamma -v20
 //   bit 7      screen gamma -a25
 //
@@ -156,6 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default:
       break;
   }
+  if ((selector & 1) == 0 && ((selector >> 3) & 7) == 6) kind = platform::AdapterKind::vgaMono;
+  if ((selector & 1) == 0 && ((selector >> 3) & 7) == 7) kind = platform::AdapterKind::none;
   if (selector & 0x40) args.push_back("-v20");
   if (selector & 0x80) args.push_back("-a25");
   args.push_back(pictureArgument);

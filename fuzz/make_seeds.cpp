@@ -39,6 +39,8 @@ constexpr uint8_t kSelectors[] = {
     0x25,  // -m20 -u4
     0x46,  // EGA adapter, -v20
     0xB7,  // EGA adapter, -u, -a25
+    0x30,  // VGA with a monochrome display
+    0x3A,  // no EGA or VGA (with -e)
 };
 
 void write(const std::string& path, const Bytes& bytes) {
