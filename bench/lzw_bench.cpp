@@ -68,25 +68,13 @@ Bytes screenLike(uint16_t w, uint16_t h) {
   return ravo::test::simpleGif(w, h, pixels, colours);
 }
 
-struct MemoryReader {
-  const Bytes* bytes;
-  size_t at;
-};
-int readMemory(GifFileType* gif, GifByteType* dest, int n) {
-  auto* m = static_cast<MemoryReader*>(gif->UserData);
-  const size_t count = std::min(static_cast<size_t>(n), m->bytes->size() - m->at);
-  std::memcpy(dest, m->bytes->data() + m->at, count);
-  m->at += count;
-  return static_cast<int>(count);
-}
-
 void giflibDecode(benchmark::State& state, const Bytes& file) {
   std::vector<uint8_t> line;
   int64_t pixels = 0;
   for (auto _ : state) {
-    MemoryReader reader{&file, 0};
+    ravo::test::GiflibMemory source{&file};
     int error = 0;
-    GifFileType* gif = DGifOpen(&reader, readMemory, &error);
+    GifFileType* gif = ravo::test::openGiflibFromMemory(source, &error);
     GifRecordType type;
     while (DGifGetRecordType(gif, &type) == GIF_OK && type != IMAGE_DESC_RECORD_TYPE) {
       int code;

@@ -3,9 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "platform/files.h"
+#include "platform/memory.h"
 
 namespace ravo::driver {
 
@@ -68,7 +68,7 @@ bool openGifFile(const char* path) {
 bool bufferGifFile() {
   if (file == nullptr) return false;
   if (buffer == nullptr) {
-    buffer = new (std::nothrow) uint8_t[kGifBufferSize];
+    buffer = static_cast<uint8_t*>(platform::heapAllocate(kGifBufferSize));
     if (buffer == nullptr) return false;
   }
   // The stream's own buffering is switched off: every read fills our buffer whole.
@@ -79,7 +79,7 @@ bool bufferGifFile() {
 void closeGifFile() {
   if (file != nullptr) std::fclose(file);
   file = nullptr;
-  delete[] buffer;
+  platform::heapFree(buffer);
   buffer = nullptr;
   endOrError = false;
   emptyWindow();

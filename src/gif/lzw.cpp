@@ -13,10 +13,10 @@
 #include "gif/lzw.h"
 
 #include <cstring>
-#include <new>
 
 #include "common/width.h"
 #include "driver/gif_file.h"
+#include "platform/memory.h"
 
 namespace ravo::gif {
 namespace {
@@ -168,7 +168,8 @@ int16_t decodeImage(uint16_t width) {
   // The output: every pixel decoded so far, of which the current row and the
   // latest kHistory bytes are kept in buffer (buffer[0] is output position base).
   const uint64_t capacity = width + 2 * kHistory + 2 * kSlack;
-  uint8_t* const buffer = new (std::nothrow) uint8_t[capacity];
+  uint8_t* const buffer =
+      static_cast<uint8_t*>(platform::heapAllocate(static_cast<size_t>(capacity)));
   if (!buffer) return -10;
   uint64_t base = 0, end = 0, rowStart = 0;
   const RowSink sink = testSink ? testSink : emitRow;
@@ -214,7 +215,7 @@ int16_t decodeImage(uint16_t width) {
   for (;;) {
     int32_t code = nextCode();
     if (code < 0) {
-      delete[] buffer;
+      platform::heapFree(buffer);
       return 0;  // the end of the data: the partial row is dropped
     }
     uint8_t* const dest = buffer + (end - base);
@@ -241,7 +242,7 @@ int16_t decodeImage(uint16_t width) {
         code = nextCode();
       } while (code == clearCode);
       if (code < 0) {
-        delete[] buffer;
+        platform::heapFree(buffer);
         return 0;
       }
       if (code == endCode) break;
@@ -282,7 +283,7 @@ int16_t decodeImage(uint16_t width) {
         }
       }
       if (length < 0) {
-        delete[] buffer;
+        platform::heapFree(buffer);
         return 0;  // a string longer than the stack: corrupt data
       }
       head = load8(dest);
@@ -317,7 +318,7 @@ int16_t decodeImage(uint16_t width) {
     while (end - rowStart >= width) {
       const int16_t r = sink(buffer + (rowStart - base), width);
       if (r < 0) {
-        delete[] buffer;
+        platform::heapFree(buffer);
         return r;
       }
       rowStart += width;
@@ -333,7 +334,7 @@ int16_t decodeImage(uint16_t width) {
 
   if (end != rowStart)
     result = sink(buffer + (rowStart - base), u16(static_cast<int32_t>(end - rowStart)));
-  delete[] buffer;
+  platform::heapFree(buffer);
   return result;
 }
 

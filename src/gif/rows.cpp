@@ -2,12 +2,11 @@
 // of an interlaced image until the fourth pass brings them out.
 #include "gif/rows.h"
 
-#include <new>
-
 #include "common/width.h"
 #include "display/mode.h"
 #include "driver/options.h"
 #include "gif/header.h"
+#include "platform/memory.h"
 #include "render/diffuse.h"
 #include "render/ordered.h"
 
@@ -86,7 +85,7 @@ int16_t allocInterlaceRowsFor(uint16_t width, uint16_t height, int16_t screenWid
   pass = 1;
   passRow = 0;
   for (uint16_t i = 0; i < storedRowCount; i = u16(i + 2)) {
-    storedRows[i] = new (std::nothrow) uint8_t[storedRowWidth]();
+    storedRows[i] = static_cast<uint8_t*>(platform::heapAllocateZeroed(storedRowWidth));
     if (!storedRows[i]) return -1;
   }
   return 0;
@@ -101,7 +100,7 @@ int16_t freeInterlaceRows() {
     }
   }
   for (uint16_t i = 0; i < kMaxStoredRows; ++i) {
-    delete[] storedRows[i];
+    platform::heapFree(storedRows[i]);
     storedRows[i] = nullptr;
   }
   return 0;
@@ -129,7 +128,7 @@ int16_t storeInterlacedRow(const uint8_t* row, uint16_t length) {
 
 void resetRowDispatch() {
   for (uint16_t i = 0; i < kMaxStoredRows; ++i) {
-    delete[] storedRows[i];
+    platform::heapFree(storedRows[i]);
     storedRows[i] = nullptr;
   }
   interlaceActive = 0;

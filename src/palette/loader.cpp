@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "common/width.h"
@@ -16,6 +15,7 @@
 #include "palette/gamma.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 
 namespace ravo::palette {
 
@@ -123,7 +123,7 @@ uint16_t rescaleSplitWeight(uint16_t stored) {
 
 void releaseRecords() {
   for (SimplexRecord*& record : records) {
-    delete record;
+    platform::heapFree(record);
     record = nullptr;
   }
   recordCount = 0;
@@ -131,7 +131,7 @@ void releaseRecords() {
 
 // A second load replaces what the first built.
 void releaseTable() {
-  delete[] tableBlock;
+  platform::heapFree(tableBlock);
   tableBlock = nullptr;
   lookupTable = nullptr;
 }
@@ -142,7 +142,7 @@ int16_t loadSimplexRecords() {
   for (int16_t k = 1; k <= kMaxSimplexRecords; ++k) {
     uint8_t bytes[kSimplexRecordBytes];
     if (!readBytes(bytes, sizeof bytes)) break;  // the end of the records
-    SimplexRecord* record = new (std::nothrow) SimplexRecord;
+    auto* record = static_cast<SimplexRecord*>(platform::heapAllocate(sizeof(SimplexRecord)));
     if (!record) {
       closePaletteFile();
       platform::consolePrintf("\n Out of Memory");
@@ -165,7 +165,7 @@ int16_t loadSimplexRecords() {
 int16_t loadLookupTable() {
   releaseTable();
   releaseRecords();
-  tableBlock = new (std::nothrow) uint8_t[kTableBytes + 16];
+  tableBlock = static_cast<uint8_t*>(platform::heapAllocate(kTableBytes + 16));
   if (!tableBlock) {
     platform::consolePrintf("\n Not Enough Memory for Color LookUp Table");
     closePaletteFile();

@@ -34,6 +34,10 @@ uint8_t registers[9];
 // Copies of the planes handed out by planeData.
 uint8_t planeCopies[4][65536];
 
+// The rows of screen memory whose writes are noted: offsets [adapter.rowBegin,
+// adapter.rowBegin + notedRowSize); 0 when none is.
+uint32_t notedRowSize = 0;
+
 // The row whose writes the screen has not been told about yet.
 bool rowPending = false;
 uint16_t pendingRow = 0;
@@ -83,6 +87,13 @@ void resetGraphicsController() {
   adapter.setResetOnly = 0;
   adapter.rowBegin = 0;
   adapter.rowSize = 0;
+  notedRowSize = 0;
+}
+
+// Writes into the noted row take the inline path only while Set/Reset alone
+// decides what they store.
+void updateInlineWrites() {
+  adapter.rowSize = adapter.setResetOnly ? notedRowSize : 0;
 }
 
 bool isGraphicsMode(uint8_t mode) {
@@ -158,6 +169,7 @@ void graphicsRegisterOut(uint8_t index, uint8_t value) {
       return;  // no such register
   }
   adapter.setResetOnly = registers[1] == 0x0F && adapter.function == 0 ? 1u : 0u;
+  updateInlineWrites();
 }
 
 void otherPortOut(uint16_t, uint16_t) {}
@@ -171,9 +183,10 @@ void rowChanged(uint16_t offset) {
     rowPending = true;
     pendingRow = row;
   }
-  // Further writes to this row take the inline path.
+  // Further writes to this row need no bookkeeping.
   adapter.rowBegin = static_cast<uint32_t>(row) * bytesPerLine;
-  adapter.rowSize = bytesPerLine;
+  notedRowSize = bytesPerLine;
+  updateInlineWrites();
   if (!visible) return;
   if (!dirty) {
     dirty = true;
@@ -184,8 +197,33 @@ void rowChanged(uint16_t offset) {
   }
 }
 
+void writeOutOfLine(uint16_t offset, uint8_t value) {
+  detail::Adapter& a = adapter;
+  if (static_cast<uint32_t>(offset) - a.rowBegin >= notedRowSize) rowChanged(offset);
+  // Write mode 0: rotate the CPU byte, let Set/Reset replace it in the enabled
+  // planes, then combine it with the latches.
+  const uint32_t rotated = ((value >> a.rotateCount) | (value << (8 - a.rotateCount))) & 0xFFu;
+  uint32_t data = (rotated * 0x01010101u & ~a.enableFill) | (a.setResetFill & a.enableFill);
+  switch (a.function) {
+    case 1:
+      data &= a.latches;
+      break;
+    case 2:
+      data |= a.latches;
+      break;
+    case 3:
+      data ^= a.latches;
+      break;
+    default:
+      break;
+  }
+  // The bit mask keeps the latched bits where it is 0.
+  a.memory[offset] = (data & a.bitMaskFill) | (a.latches & ~a.bitMaskFill);
+}
+
 void flushWrittenRows() {
   // The next write goes through rowChanged again, whatever row it lands on.
+  notedRowSize = 0;
   adapter.rowSize = 0;
   if (!rowPending) return;
   rowPending = false;
@@ -316,6 +354,7 @@ Rgb displayedColour(uint8_t index) {
 
 bool takeDirtyRows(uint16_t& first, uint16_t& last) {
   // A write to the row still pending must count again after this call.
+  notedRowSize = 0;
   adapter.rowSize = 0;
   if (!dirty) return false;
   dirty = false;

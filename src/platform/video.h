@@ -112,8 +112,10 @@ struct Adapter {
   // Set when every plane takes Set/Reset and the function is replace: then the
   // CPU byte, the rotation and the latches do not matter before the bit mask.
   uint32_t setResetOnly;
-  // Offsets [rowBegin, rowBegin + rowSize) belong to the row whose writes are
-  // already noted; a write elsewhere goes through rowChanged.
+  // The writes that take the inline path: offsets [rowBegin, rowBegin +
+  // rowSize), the row whose writes are already noted, and only while
+  // setResetOnly is set (rowSize is 0 otherwise). Every other write goes through
+  // writeOutOfLine, which notes its row and combines all of write mode 0.
   uint32_t rowBegin;
   uint32_t rowSize;
 };
@@ -136,10 +138,11 @@ constexpr NibbleFills makeNibbleFills() {
 inline constexpr NibbleFills kNibbleFills = makeNibbleFills();
 
 // The out-of-line parts: registers other than Set/Reset and Bit Mask, other
-// ports, and the bookkeeping when a write leaves the row last noted.
+// ports, and the writes that leave the row last noted or need more than
+// Set/Reset and the bit mask.
 void graphicsRegisterOut(uint8_t index, uint8_t value);
 void otherPortOut(uint16_t port, uint16_t value);
-void rowChanged(uint16_t offset);
+void writeOutOfLine(uint16_t offset, uint8_t value);
 // Reports the rows written since the last report to the attached screen.
 void flushWrittenRows();
 
@@ -176,29 +179,13 @@ inline uint8_t videoRead(uint16_t offset) {
 
 inline void videoWrite(uint16_t offset, uint8_t value) {
   detail::Adapter& a = detail::adapter;
-  if (static_cast<uint32_t>(offset) - a.rowBegin >= a.rowSize) detail::rowChanged(offset);
-  uint32_t data = a.setResetFill;
-  if (a.setResetOnly == 0) {
-    // Write mode 0: rotate the CPU byte, let Set/Reset replace it in the enabled
-    // planes, then combine it with the latches.
-    const uint32_t rotated = ((value >> a.rotateCount) | (value << (8 - a.rotateCount))) & 0xFFu;
-    data = (rotated * 0x01010101u & ~a.enableFill) | (a.setResetFill & a.enableFill);
-    switch (a.function) {
-      case 1:
-        data &= a.latches;
-        break;
-      case 2:
-        data |= a.latches;
-        break;
-      case 3:
-        data ^= a.latches;
-        break;
-      default:
-        break;
-    }
+  if (static_cast<uint32_t>(offset) - a.rowBegin >= a.rowSize) {
+    detail::writeOutOfLine(offset, value);
+    return;
   }
-  // The bit mask keeps the latched bits where it is 0.
-  a.memory[offset] = (data & a.bitMaskFill) | (a.latches & ~a.bitMaskFill);
+  // Every plane takes its Set/Reset bit; the bit mask keeps the latched bits
+  // where it is 0.
+  a.memory[offset] = (a.setResetFill & a.bitMaskFill) | (a.latches & ~a.bitMaskFill);
 }
 
 }  // namespace ravo::platform

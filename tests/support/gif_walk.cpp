@@ -35,24 +35,24 @@ std::optional<FirstImage> findFirstImage(const std::vector<uint8_t>& f) {
 }
 
 namespace {
-struct Reader {
-  const std::vector<uint8_t>* bytes;
-  size_t at;
-};
 int readMemory(GifFileType* gif, GifByteType* dest, int n) {
-  auto* r = static_cast<Reader*>(gif->UserData);
-  const size_t count = std::min(static_cast<size_t>(n), r->bytes->size() - r->at);
-  std::memcpy(dest, r->bytes->data() + r->at, count);
-  r->at += count;
+  auto* source = static_cast<GiflibMemory*>(gif->UserData);
+  const size_t count = std::min(static_cast<size_t>(n), source->bytes->size() - source->at);
+  std::memcpy(dest, source->bytes->data() + source->at, count);
+  source->at += count;
   return static_cast<int>(count);
 }
 }  // namespace
 
+GifFileType* openGiflibFromMemory(GiflibMemory& source, int* error) {
+  return DGifOpen(&source, readMemory, error);
+}
+
 std::optional<std::vector<std::vector<uint8_t>>> giflibFirstImageRows(
     const std::vector<uint8_t>& file) {
-  Reader reader{&file, 0};
+  GiflibMemory source{&file};
   int error = 0;
-  GifFileType* gif = DGifOpen(&reader, readMemory, &error);
+  GifFileType* gif = openGiflibFromMemory(source, &error);
   if (!gif) return std::nullopt;
   std::optional<std::vector<std::vector<uint8_t>>> result;
   GifRecordType type;

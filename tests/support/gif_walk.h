@@ -3,6 +3,8 @@
 // independent check of the viewer's decoder.
 #pragma once
 
+#include <gif_lib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,6 +21,15 @@ struct FirstImage {
 // The first image descriptor reached by walking header, colour table and
 // extension blocks; nullopt when the walk fails before one.
 std::optional<FirstImage> findFirstImage(const std::vector<uint8_t>& file);
+
+// giflib reading a file held in memory; the bytes stay the caller's and must
+// outlive the handle.
+struct GiflibMemory {
+  const std::vector<uint8_t>* bytes;
+  size_t at = 0;
+};
+// DGifOpen over source; nullptr (and *error set) when giflib refuses the header.
+GifFileType* openGiflibFromMemory(GiflibMemory& source, int* error);
 
 // giflib's rows of the first image, in file order (DGifGetLine for each row);
 // nullopt when giflib reports any error on the way.

@@ -18,10 +18,13 @@
 #include "gif/rows.h"
 #include "palette/loader.h"
 #include "platform/console.h"
+#include "platform/memory.h"
 #include "platform/screen.h"
 #include "platform/video.h"
 #include "render/weights.h"
 #include "support/gif_bytes.h"
+#include "support/gif_writer.h"
+#include "support/morva_file.h"
 #include "support/run_program.h"
 #include "support/tiny_morva.h"
 
@@ -42,7 +45,7 @@ class RecordingScreen : public platform::Screen {
                      " after " + std::to_string(console_->size()) + " chars");
   }
   void paletteChanged() override {}
-  void rowsWritten(uint16_t, uint16_t) override {}
+  void rowsWritten(uint16_t first, uint16_t last) override { rowsDrawn += last - first + 1; }
   bool keyAvailable() override {
     events.push_back("poll");
     return ++polls > keyAfterPolls;
@@ -56,6 +59,7 @@ class RecordingScreen : public platform::Screen {
 
   std::vector<std::string> events;
   int keyAfterPolls = 0;  // polls that find no key before one is there
+  int rowsDrawn = 0;      // screen rows reported written
 
  private:
   const std::string* console_;
@@ -76,6 +80,7 @@ class RunTest : public testing::Test {
     previousDir = std::filesystem::current_path();
   }
   void TearDown() override {
+    platform::allowAllAllocations();
     platform::attachScreen(nullptr);
     platform::captureConsole(nullptr);
     std::filesystem::current_path(previousDir);
@@ -242,6 +247,81 @@ TEST_F(RunTest, LocalColourTableGetsItsOwnDitherEntries) {
   // The greys of the global table would have filled entries 4..7.
   const render::DitherEntry zero{};
   EXPECT_NE(std::memcmp(&afterRun[0], &zero, sizeof zero), 0);
+}
+
+// The lowest free file descriptor: the same before and after a run that closed
+// every file it opened.
+int lowestFreeDescriptor() {
+  const int fd = ::dup(0);
+  ::close(fd);
+  return fd;
+}
+
+// Every heap block of a run, in the order the run takes them, and the end each
+// one brings when it is the first that cannot be had. The palette file comes
+// first (its lookup table, or its simplex records one by one), then the
+// stream's buffer, the interlace rows (one per even image row) and the
+// decoder's buffer. After the run, the modules' resets give back every block the
+// run still held, and no file is left open.
+TEST_F(RunTest, EveryHeapBlockThatCannotBeHadEndsTheRunAsItShould) {
+  // Two simplex records; the run ends in the loader, before any is used.
+  scratch.write("URAVO.MRV", test::uniformFile()
+                                 .raw(test::StoredSimplexRecord{}.bytes())
+                                 .raw(test::StoredSimplexRecord{}.bytes())
+                                 .bytes());
+  // A 1 x 4 interlaced image: rows 0 and 2 are stored.
+  scratch.write("inter.gif", test::simpleGif(1, 4, {0, 1, 0, 1}, {0, 0, 0, 255, 255, 255},
+                                             /*interlaced=*/true));
+  const size_t banner = kBanner.size();
+  const std::vector<std::string> textOnly;
+  // The mode was set and is restored before the message.
+  const std::vector<std::string> restoredFirst = {modeEvent(0x12, true, banner),
+                                                  modeEvent(3, false, banner)};
+  // The whole picture sequence: mode, beep, key wait, restore.
+  const std::vector<std::string> wholeRun = {
+      modeEvent(0x12, true, banner), "tone 1000", "tone off", "poll", "read key",
+      modeEvent(3, false, banner)};
+  struct Case {
+    const char* what;
+    std::vector<const char*> args;
+    int successes;  // allocations that succeed before the first that fails; -1 none fails
+    std::string output;
+    int exitCode;
+    std::vector<std::string> events;
+    int rowsDrawn;
+  };
+  const Case cases[] = {
+      {"nothing fails", {"inter"}, -1, "", 0, wholeRun, 4},
+      {"lookup table", {"pic"}, 0, "\n Not Enough Memory for Color LookUp Table", 1, textOnly, 0},
+      {"first simplex record", {"-u", "pic"}, 0, "\n Out of Memory", 1, textOnly, 0},
+      {"second simplex record", {"-u", "pic"}, 1, "\n Out of Memory", 1, textOnly, 0},
+      {"stream buffer", {"pic"}, 1, "Out of Memory, Aborting", 1, textOnly, 0},
+      {"first interlace row", {"inter"}, 2, "\n Out of Memory, Aborting", 1, restoredFirst, 0},
+      {"second interlace row", {"inter"}, 3, "\n Out of Memory, Aborting", 1, restoredFirst, 0},
+      // The decoder draws nothing; the run goes on as after any decoding.
+      {"decoder buffer, interlaced", {"inter"}, 4, "", 0, wholeRun, 0},
+      {"decoder buffer", {"pic"}, 2, "", 0, wholeRun, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    screen.events.clear();
+    screen.rowsDrawn = 0;
+    gif::resetRowDispatch();
+    palette::resetPalette();
+    const int descriptor = lowestFreeDescriptor();
+    const int blocksBefore = platform::heapBlocksInUse();
+    if (c.successes >= 0) platform::failAllocationsAfter(c.successes);
+    EXPECT_EQ(run(platform::AdapterKind::vgaColour, c.args), c.exitCode);
+    platform::allowAllAllocations();
+    EXPECT_EQ(console, kBanner + c.output);
+    EXPECT_EQ(screen.events, c.events);
+    EXPECT_EQ(screen.rowsDrawn, c.rowsDrawn);
+    EXPECT_EQ(platform::biosMode(), 3);
+    EXPECT_EQ(lowestFreeDescriptor(), descriptor) << "a file was left open";
+    gif::resetRowDispatch();
+    palette::resetPalette();
+    EXPECT_EQ(platform::heapBlocksInUse(), blocksBefore);
+  }
 }
 
 }  // namespace

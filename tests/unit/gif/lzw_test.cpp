@@ -8,6 +8,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/memory.h"
+#include "support/gif_walk.h"
 #include "support/gif_writer.h"
 #include "support/lzw_harness.h"
 #include "support/plain_lzw.h"
@@ -203,6 +205,48 @@ TEST(LzwDecoder, MinimumCodeSizeOutOfRangeIsRefused) {
   EXPECT_EQ(decodeBoth(Bytes{}, 4).result, -1);
 }
 
+TEST(LzwDecoder, NoMemoryForTheRowBufferIsMinusTenAndDrawsNothing) {
+  const Bytes data = dataOf(2, {kClear, 1, 1, 2, 2, kEnd});
+  platform::failAllocationsAfter(0);
+  const PlainDecodeResult r = viewerDecode(data, 2);
+  platform::allowAllAllocations();
+  EXPECT_EQ(r.result, -10);
+  EXPECT_TRUE(r.rows.empty());
+  // Only the code size byte was read: the first sub-block's length comes next.
+  gif::resetLzwDecoder();
+  gif::setGifByteSourceForTests(data.data(), data.size());
+  platform::failAllocationsAfter(0);
+  EXPECT_EQ(gif::decodeImage(2), -10);
+  platform::allowAllAllocations();
+  EXPECT_EQ(gif::nextGifByte(), data[1]);
+  gif::setGifByteSourceForTests(nullptr, 0);
+}
+
+// Every way out of the decoder after the row buffer was taken gives it back.
+TEST(LzwDecoder, RowBufferIsFreedOnEveryReturn) {
+  struct Case {
+    const char* what;
+    Bytes data;
+    int refuseRow;
+    int16_t result;
+  };
+  const Case cases[] = {
+      {"end code", dataOf(2, {kClear, 1, 1, kEnd}), -1, 0},
+      {"end code with a partial row", dataOf(2, {kClear, 1, 1, 1, kEnd}), -1, 1},
+      {"end of the data", dataOf(2, {kClear, 1, 1, 1}, 255, false), -1, 0},
+      {"end of the data after a clear code", dataOf(2, {kClear, 1, 1, 1, kClear}, 255, false), -1,
+       0},
+      {"refused row", dataOf(2, {kClear, 1, 1, 2, 2, kEnd}), 0, -1},
+      {"looping prefix chain", dataOf(2, {kClear, 1, 7, 7, 7, kEnd}), -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int blocksBefore = platform::heapBlocksInUse();
+    EXPECT_EQ(viewerDecode(c.data, 2, c.refuseRow).result, c.result);
+    EXPECT_EQ(platform::heapBlocksInUse(), blocksBefore);
+  }
+}
+
 TEST(LzwDecoder, MinimumCodeSizeNineUsesTenBitCodesAndLowEightBitsOfRoots) {
   // Clear 512, end 513; codes 300 and 511 are roots whose pixels are 300 & 255
   // = 44 and 511 & 255 = 255; code 514 is "300 511".
@@ -345,18 +389,6 @@ TEST(LzwDecoder, AgreesWithThePlainDecoderOnDamagedImages) {
 
 // ---- The fixture encoder itself, checked by an independent decoder. ----
 
-struct MemoryReader {
-  const Bytes* bytes;
-  size_t at;
-};
-int readMemory(GifFileType* gif, GifByteType* dest, int n) {
-  auto* m = static_cast<MemoryReader*>(gif->UserData);
-  const size_t count = std::min(static_cast<size_t>(n), m->bytes->size() - m->at);
-  std::memcpy(dest, m->bytes->data() + m->at, count);
-  m->at += count;
-  return static_cast<int>(count);
-}
-
 TEST(GifWriter, EncodedFilesDecodeWithAnIndependentDecoder) {
   std::mt19937 rng(5);
   for (int minCodeSize : {2, 5, 8}) {
@@ -370,9 +402,9 @@ TEST(GifWriter, EncodedFilesDecodeWithAnIndependentDecoder) {
       layout.globalColours.assign(3u << minCodeSize, 0);
       layout.data = encodeImageData(pixels, minCodeSize, clearWhenFull);
       const Bytes file = gifFile(layout);
-      MemoryReader reader{&file, 0};
+      GiflibMemory source{&file};
       int error = 0;
-      GifFileType* gif = DGifOpen(&reader, readMemory, &error);
+      GifFileType* gif = openGiflibFromMemory(source, &error);
       ASSERT_NE(gif, nullptr);
       ASSERT_EQ(DGifSlurp(gif), GIF_OK);
       ASSERT_GE(gif->ImageCount, 1);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/memory.h"
 #include "render/diffuse.h"
 #include "support/gif_writer.h"
 
@@ -38,7 +39,10 @@ class RowDispatch : public testing::Test {
     drawn.clear();
     screenHeight = 480;
   }
-  void TearDown() override { gif::resetRowDispatch(); }
+  void TearDown() override {
+    platform::allowAllAllocations();
+    gif::resetRowDispatch();
+  }
 
   // Image row y of a width-pixel image: every pixel holds y (mod 256), the
   // first two bytes hold y in full.
@@ -194,6 +198,26 @@ TEST_F(RowDispatch, ShortRowIsStoredOverItsLengthOnly) {
   EXPECT_EQ(gif::emitRow(second.data(), 6), 1);
   ASSERT_EQ(drawn.size(), 2u);
   EXPECT_EQ(drawn[0].pixels, (Bytes{7, 7, 7, 0, 0, 0}));  // passed with the stored width
+}
+
+// One block per even row: a height of 9 takes five. When one cannot be had the
+// store fails; freeing it then gives back the blocks taken before.
+TEST_F(RowDispatch, StoreFailsWhenAnyRowBlockCannotBeHad) {
+  struct Case {
+    int successes;  // allocations that succeed before the first that fails
+    int16_t result;
+  };
+  for (Case c : {Case{0, -1}, Case{1, -1}, Case{4, -1}, Case{5, 0}}) {
+    SCOPED_TRACE(c.successes);
+    gif::resetRowDispatch();
+    const int blocksBefore = platform::heapBlocksInUse();
+    platform::failAllocationsAfter(c.successes);
+    EXPECT_EQ(gif::allocInterlaceRowsFor(16, 9, 640), c.result);
+    platform::allowAllAllocations();
+    EXPECT_EQ(platform::heapBlocksInUse(), blocksBefore + c.successes);
+    gif::freeInterlaceRows();
+    EXPECT_EQ(platform::heapBlocksInUse(), blocksBefore);
+  }
 }
 
 TEST_F(RowDispatch, ImageOfHeightZeroStoresNothing) {

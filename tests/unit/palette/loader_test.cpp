@@ -11,6 +11,7 @@
 
 #include "driver/options.h"
 #include "platform/console.h"
+#include "platform/memory.h"
 #include "support/morva_file.h"
 #include "support/run_program.h"
 
@@ -49,6 +50,7 @@ class Loader : public ::testing::Test {
     platform::captureConsole(&output_);
   }
   void TearDown() override {
+    platform::allowAllAllocations();
     platform::captureConsole(nullptr);
     resetPalette();
     driver::resetOptions();
@@ -195,6 +197,44 @@ TEST_F(Loader, TableDataThatEndsEarlyFailsWithLoadError) {
     EXPECT_EQ(load(c.file), -4);
     EXPECT_EQ(output_, "\n LookUp Table Load Error");
     EXPECT_EQ(lowestFreeDescriptor(), descriptor) << "the file was left open";
+  }
+}
+
+// The lookup table, or any simplex record, that cannot be allocated: the
+// message, -2, the file closed. Records loaded before the failing one stay
+// until the palette is reset, which gives every block back.
+TEST_F(Loader, NoMemoryForTheTableOrARecordFailsWithMinusTwo) {
+  MorvaFile threeRecords = uniformFile();
+  for (int k = 0; k < 3; ++k) threeRecords.raw(StoredSimplexRecord{}.bytes());
+  struct Case {
+    const char* what;
+    MorvaFile file;
+    bool uniform;
+    int successes;  // allocations that succeed before the first that fails
+    std::string message;
+    int16_t recordsKept;
+  };
+  const Case cases[] = {
+      {"lookup table", zeroTableFile(), false, 0, "\n Not Enough Memory for Color LookUp Table", 0},
+      {"first record", threeRecords, true, 0, "\n Out of Memory", 0},
+      {"last record", threeRecords, true, 2, "\n Out of Memory", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    if (c.uniform) setUniformMode();
+    const int descriptor = lowestFreeDescriptor();
+    const int blocksBefore = platform::heapBlocksInUse();
+    platform::failAllocationsAfter(c.successes);
+    EXPECT_EQ(load(c.file), -2);
+    platform::allowAllAllocations();
+    EXPECT_EQ(output_, c.message);
+    EXPECT_EQ(lowestFreeDescriptor(), descriptor) << "the file was left open";
+    EXPECT_EQ(colourLookupTable(), nullptr);
+    EXPECT_EQ(simplexRecordCount(), c.recordsKept);
+    resetPalette();
+    EXPECT_EQ(platform::heapBlocksInUse(), blocksBefore);
   }
 }
 

@@ -108,6 +108,26 @@ TEST_F(VideoTest, WriteModeZeroCombinesDataSetResetFunctionAndBitMask) {
   }
 }
 
+// A change of function in the middle of a row: writes to the row already
+// written must combine with the latches again, and go back to Set/Reset alone
+// when the function is replace once more.
+TEST_F(VideoTest, FunctionChangesTakeEffectWithinAWrittenRow) {
+  setMode(0x12);
+  out(1, 0x0F);  // every plane takes Set/Reset
+  out(3, 0x00);  // replace
+  out(0, 0x0F);  // colour 15
+  out(8, 0xFF);
+  videoWrite(0, videoRead(0));
+  EXPECT_EQ(planesAt(0), (Planes{0xFF, 0xFF, 0xFF, 0xFF}));
+  out(3, 0x18);  // XOR: Set/Reset FFh XOR latches FFh gives 0
+  videoWrite(0, videoRead(0));
+  EXPECT_EQ(planesAt(0), (Planes{0x00, 0x00, 0x00, 0x00}));
+  out(3, 0x00);  // replace again
+  out(0, 0x05);
+  videoWrite(1, videoRead(1));
+  EXPECT_EQ(planesAt(1), (Planes{0xFF, 0x00, 0xFF, 0x00}));
+}
+
 TEST_F(VideoTest, RegistersKeepTheirWidths) {
   out(0, 0x1F);  // Set/Reset keeps 4 bits
   out(1, 0xF3);  // Enable Set/Reset keeps 4 bits

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
@@ -143,23 +144,37 @@ TEST(ClampAndMuldiv, Values) {
   }
 }
 
-// The same diffusion written out over a whole picture: one error plane per
-// row with a spare column at each end, scanned left to right on even rows.
-std::vector<std::vector<uint8_t>> referenceDiffusion(
-    const std::vector<std::vector<uint8_t>>& rows, const std::vector<uint8_t>& table,
-    const std::array<palette::PaletteColour, 16>& pal, const std::vector<uint8_t>& colours) {
+// The same diffusion written out over a whole picture, pixel by pixel, with
+// error planes that have a spare column at each end (entry x + 1 is column x).
+// The first row starts from firstRow (columns 0..n-1); rows are scanned left to
+// right on even rows. For each row it keeps the indices, what the row pushed
+// down (pushedDown[y], columns -1..n) and the remainder that its last pixel
+// passed on to the edge cell behind it.
+struct WrittenOut {
+  std::vector<std::vector<uint8_t>> indices;
+  std::vector<std::vector<std::array<int, 3>>> pushedDown;
+  std::vector<std::array<int, 3>> passedOn;
+};
+WrittenOut referenceDiffusion(const std::vector<std::vector<uint8_t>>& rows,
+                              const std::vector<uint8_t>& table,
+                              const std::array<palette::PaletteColour, 16>& pal,
+                              const std::vector<uint8_t>& colours,
+                              const std::vector<std::array<int, 3>>& firstRow = {}) {
   const int n = static_cast<int>(rows[0].size());
-  std::vector<std::vector<std::array<int, 3>>> error(rows.size() + 1,
-                                                     std::vector<std::array<int, 3>>(n + 2));
-  std::vector<std::vector<uint8_t>> out;
+  WrittenOut out;
+  std::vector<std::array<int, 3>> current(n + 2);
+  for (size_t x = 0; x < firstRow.size(); ++x) current[x + 1] = firstRow[x];
   for (size_t y = 0; y < rows.size(); ++y) {
     std::vector<uint8_t> indices(n);
+    std::vector<std::array<int, 3>> below(n + 2);
     const int d = y % 2 ? -1 : 1;
+    const int edge = d > 0 ? n + 1 : 0;  // behind the last pixel of the scan
+    const std::array<int, 3> edgeBefore = current[edge];
     for (int k = 0; k < n; ++k) {
       const int x = d > 0 ? k : n - 1 - k;
       int c[3];
       for (int ch = 0; ch < 3; ++ch) {
-        c[ch] = std::clamp(error[y][x + 1][ch] + colours[3 * rows[y][x] + ch], 0, 255);
+        c[ch] = std::clamp(current[x + 1][ch] + colours[3 * rows[y][x] + ch], 0, 255);
       }
       const int cell = (c[2] >> 3) * 4096 + (c[1] >> 2) * 64 + (c[0] >> 2);
       const int p = cell & 1 ? table[cell >> 1] >> 4 : table[cell >> 1] & 15;
@@ -170,38 +185,95 @@ std::vector<std::vector<uint8_t>> referenceDiffusion(
         // Floor division by 16 of (w e + 8): each share rounded to nearest, halves up.
         auto share = [](int v) { return v >= 0 ? v / 16 : -((-v + 15) / 16); };
         const int s5 = share(5 * e + 8), s1 = share(e + 8), s3 = share(3 * e + 8);
-        error[y + 1][x + 1][ch] += s5;
-        error[y + 1][x + 1 + d][ch] += s1;
-        error[y + 1][x + 1 - d][ch] += s3;
-        error[y][x + 1 + d][ch] += e - s5 - s1 - s3;
+        below[x + 1][ch] += s5;
+        below[x + 1 + d][ch] += s1;
+        below[x + 1 - d][ch] += s3;
+        current[x + 1 + d][ch] += e - s5 - s1 - s3;
       }
     }
-    out.push_back(indices);
+    out.indices.push_back(indices);
+    std::array<int, 3> passedOn;
+    for (int ch = 0; ch < 3; ++ch) passedOn[ch] = current[edge][ch] - edgeBefore[ch];
+    out.passedOn.push_back(passedOn);
+    out.pushedDown.push_back(below);
+    current = below;
   }
   return out;
 }
 
+// The renderer against the written-out diffusion, row by row: the indices, the
+// drawn row cleared again, and every cell of the next row, the two edge cells
+// included (these are never cleared, so what they gain is compared).
 TEST_F(Diffusion, SerpentineRowsMatchTheWrittenOutDiffusion) {
   std::mt19937 rng(3);
   for (int i = 0; i < 256; ++i) setColour(i, rng() % 256, rng() % 256, rng() % 256);
-  // The second round gives the palette components outside 0..255, which the
-  // renderer handles on its pixel-by-pixel path.
-  for (int n : {1, 2, 3, 17, 640, -17, -640}) {
-    SCOPED_TRACE(n);
-    if (n < 0) {
-      n = -n;
+  struct Case {
+    int n;
+    bool randomPaletteAndTable;  // else the cube corners and their nearest-colour table
+    bool paletteOutsideBytes;    // two palette components outside 0..255
+    bool farFirstRow;            // the first row starts with accumulators of +-1000
+  };
+  const Case cases[] = {
+      {1, false, false, false},  {2, false, false, false},   {3, false, false, false},
+      {17, false, false, false}, {640, false, false, false}, {1, true, false, false},
+      {799, true, false, false}, {800, true, false, false},  {801, true, false, false},
+      {17, true, false, false},  {640, false, true, false},  {17, false, true, false},
+      {800, true, false, true},  {5, true, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "n " << c.n << " random " << c.randomPaletteAndTable << " outside "
+                 << c.paletteOutsideBytes << " far " << c.farFirstRow);
+    palette = testPalette();
+    table = nearestTable(palette);
+    if (c.randomPaletteAndTable) {
+      for (auto& p : palette) {
+        p = {static_cast<int16_t>(rng() % 256), static_cast<int16_t>(rng() % 256),
+             static_cast<int16_t>(rng() % 256)};
+      }
+      for (uint8_t& b : table) b = static_cast<uint8_t>(rng());
+    }
+    if (c.paletteOutsideBytes) {
       palette[3] = {300, -20, 128};
       palette[12] = {-1, 256, 0};
     }
-    use(640, 480);
-    std::vector<std::vector<uint8_t>> rows(9, std::vector<uint8_t>(static_cast<size_t>(n)));
+    use(800, 600);
+    const int n = std::min(c.n, 800);  // rows longer than the screen are cut to it
+    std::vector<std::array<int, 3>> firstRow;
+    if (c.farFirstRow) {
+      for (int x = 0; x < n; ++x) {
+        const int16_t v = x % 2 ? 1000 : -1000;
+        firstRow.push_back({v, -v, v});
+        render::errorRow(0)[x] = ErrorCell{{v, static_cast<int16_t>(-v), v}};
+      }
+    }
+    std::vector<std::vector<uint8_t>> rows(9, std::vector<uint8_t>(static_cast<size_t>(c.n)));
     for (auto& row : rows) {
       for (uint8_t& p : row) p = static_cast<uint8_t>(rng() % 256);
     }
-    const auto expected = referenceDiffusion(rows, table, palette, colours);
+    std::vector<std::vector<uint8_t>> clipped;
+    for (const auto& row : rows) clipped.emplace_back(row.begin(), row.begin() + n);
+    const WrittenOut expected = referenceDiffusion(clipped, table, palette, colours, firstRow);
     for (size_t y = 0; y < rows.size(); ++y) {
-      ASSERT_EQ(render::renderRowDiffused(rows[y].data(), static_cast<uint16_t>(n)), 1);
-      EXPECT_EQ(drawnRow(static_cast<size_t>(n)), expected[y]) << "row " << y;
+      SCOPED_TRACE(testing::Message() << "row " << y);
+      ErrorCell* cur = render::errorRow(static_cast<int>(y & 1));
+      ErrorCell* next = render::errorRow(static_cast<int>((y + 1) & 1));
+      const int d = y % 2 ? -1 : 1;
+      // The edge cell behind the last pixel of the scan, and the next row's two.
+      const ErrorCell curEdge = cur[d > 0 ? n : -1];
+      const ErrorCell nextEdges[2] = {next[-1], next[n]};
+      ASSERT_EQ(render::renderRowDiffused(rows[y].data(), static_cast<uint16_t>(c.n)), 1);
+      ASSERT_EQ(drawnRow(static_cast<size_t>(n)), expected.indices[y]);
+      const auto& below = expected.pushedDown[y];
+      for (int ch = 0; ch < 3; ++ch) {
+        for (int x = 0; x < n; ++x) {
+          ASSERT_EQ(cur[x].c[ch], 0) << "column " << x;
+          ASSERT_EQ(next[x].c[ch], static_cast<int16_t>(below[x + 1][ch])) << "column " << x;
+        }
+        EXPECT_EQ(static_cast<int16_t>(next[-1].c[ch] - nextEdges[0].c[ch]), below[0][ch]);
+        EXPECT_EQ(static_cast<int16_t>(next[n].c[ch] - nextEdges[1].c[ch]), below[n + 1][ch]);
+        EXPECT_EQ(static_cast<int16_t>(cur[d > 0 ? n : -1].c[ch] - curEdge.c[ch]),
+                  expected.passedOn[y][ch]);
+      }
     }
     EXPECT_EQ(render::currentRow(), 9);
   }

@@ -1,3 +1,4 @@
+// The width-exact helpers: 16-bit wrapping, floor shifts and saturation.
 #include <gtest/gtest.h>
 
 #include "common/width.h"
