@@ -8,6 +8,9 @@
 #include "platform/video.h"
 
 namespace ravo::platform {
+namespace {
+DelayHandler delayHandler = nullptr;
+}  // namespace
 
 bool keyAvailable() {
   // Whatever was drawn before the poll is on the screen when the wait begins.
@@ -30,7 +33,15 @@ void speakerOff() {
 }
 
 void delayMilliseconds(uint16_t ms) {
+  if (delayHandler != nullptr) {
+    delayHandler(ms);
+    return;
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void setDelayHandler(DelayHandler handler) {
+  delayHandler = handler;
 }
 
 }  // namespace ravo::platform

@@ -14,4 +14,9 @@ void speakerOn(uint16_t hertz);
 void speakerOff();
 void delayMilliseconds(uint16_t ms);  // blocking
 
+// Replaces the sleep of delayMilliseconds (nullptr: sleep again), so that fuzz
+// targets and tests can run the whole program without waiting.
+using DelayHandler = void (*)(uint16_t ms);
+void setDelayHandler(DelayHandler handler);
+
 }  // namespace ravo::platform

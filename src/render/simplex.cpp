@@ -147,6 +147,23 @@ bool faceCoordinates(int16_t b, const int16_t p[3], int16_t q[3], SimplexCoordin
   return divide(1024, clampTo(mx, nx), nx, out.t);
 }
 
+namespace {
+// A corner of edge 2-3 (at v along that edge) that lies in the plane of edge 0-1
+// and the colour p: a colour farther from edge 0-1 than the corner is the corner
+// itself; any other lies in the triangle of edge 0-1 and the corner.
+bool cornerInPlane(int16_t b, const int16_t p[3], const Vec& corner, int16_t v,
+                   SimplexCoordinates& out) {
+  out.v = v;
+  if (p[1] > corner.y) {
+    out.u = 0;
+    out.t = 1024;
+    return true;
+  }
+  int16_t q[3] = {corner.x, corner.y, corner.z};
+  return faceCoordinates(b, p, q, out);
+}
+}  // namespace
+
 bool recordCoordinates(const SimplexRecord& record, const int16_t colour[3],
                        SimplexCoordinates& out) {
   const int16_t b = record.corner1[0];
@@ -181,26 +198,8 @@ bool recordCoordinates(const SimplexRecord& record, const int16_t colour[3],
   }
 
   int16_t pa[3] = {p.x, p.y, p.z};
-  if (c.z >= -kNear && c.z <= kNear) {  // corner 2 in the plane
-    out.v = 0;
-    if (p.y > c.y) {
-      out.u = 0;
-      out.t = 1024;
-      return true;
-    }
-    int16_t ca[3] = {c.x, c.y, c.z};
-    return faceCoordinates(b, pa, ca, out);
-  }
-  if (d.z >= -kNear && d.z <= kNear) {  // corner 3 in the plane
-    out.v = 1024;
-    if (p.y > d.y) {
-      out.u = 0;
-      out.t = 1024;
-      return true;
-    }
-    int16_t da[3] = {d.x, d.y, d.z};
-    return faceCoordinates(b, pa, da, out);
-  }
+  if (c.z >= -kNear && c.z <= kNear) return cornerInPlane(b, pa, c, 0, out);     // corner 2
+  if (d.z >= -kNear && d.z <= kNear) return cornerInPlane(b, pa, d, 1024, out);  // corner 3
 
   // Corners 2 and 3 on opposite sides: the plane cuts edge 2-3 at q.
   const int16_t e = s16(d.z - c.z);

@@ -1,0 +1,168 @@
+// fuzz/palette_fuzz.cpp — arbitrary bytes as a Morva palette file.
+//
+// Each input is written to a file in a scratch folder of this process and loaded
+// with the viewer's loader twice: for error diffusion and for uniform mode (the
+// file's dither-mode byte decides which of the two it passes). What a load
+// builds is then put to use the way a picture would use it:
+//
+//   error diffusion: the graphics mode and the 16 colours are set, and rows of
+//   a colour table that runs through the cube are diffused through the lookup
+//   table;
+//   uniform mode: every colour of a grid over the cube, and colours taken from
+//   the input's last bytes, is located in the simplices (locateSimplex,
+//   simplexCoordinates) and given its dither entry at each quantisation level;
+//   then a row of those entries is drawn with the ordered dither.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "display/mode.h"
+#include "driver/options.h"
+#include "palette/hardware.h"
+#include "palette/loader.h"
+#include "platform/console.h"
+#include "platform/video.h"
+#include "render/diffuse.h"
+#include "render/ordered.h"
+#include "render/simplex.h"
+#include "render/weights.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ravo;
+
+std::string scratchFolder;
+std::string palettePath;
+std::string console;  // the loader's messages, dropped
+
+void removeScratchFolder() {
+  std::error_code ignored;
+  if (!scratchFolder.empty()) fs::remove_all(scratchFolder, ignored);
+}
+
+[[noreturn]] void giveUp(const std::string& what) {
+  std::fprintf(stderr, "palette_fuzz: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// The options of a run with or without -u: what the loader compares the file's
+// dither mode with.
+void selectMode(bool uniform) {
+  driver::resetOptions();
+  const char* argv[] = {"ravo", "-u"};
+  driver::parseOptions(uniform ? 2 : 1, argv);
+}
+
+// Back to program start, with the graphics mode set on a VGA and the loaded
+// palette's colours made visible.
+void enterGraphics() {
+  display::resetVideoMode();
+  render::clearDiffuseSourcesForTests();
+  render::clearDitherEntries();
+  platform::powerOn(platform::AdapterKind::vgaColour);
+  palette::setModeAndPalette(3, 17);
+  render::resetRenderer();
+}
+
+// A colour table that runs through the cube: entry i is a point on a path
+// through all eight corners.
+std::vector<uint8_t> cubeWalk() {
+  std::vector<uint8_t> table(768);
+  for (int i = 0; i < 256; ++i) {
+    table[3 * i] = static_cast<uint8_t>(i);
+    table[3 * i + 1] = static_cast<uint8_t>((i * 7) & 0xFF);
+    table[3 * i + 2] = static_cast<uint8_t>((i * 13 + 128) & 0xFF);
+  }
+  return table;
+}
+
+void useLookupTable() {
+  enterGraphics();
+  static const std::vector<uint8_t> table = cubeWalk();
+  render::setDiffuseSourcesForTests(render::DiffuseSources{nullptr, nullptr, table.data(), 0, 0});
+  uint8_t row[256];
+  for (int i = 0; i < 256; ++i) row[i] = static_cast<uint8_t>(i);
+  for (int y = 0; y < 3; ++y) render::renderRowDiffused(row, sizeof row);
+  render::clearDiffuseSourcesForTests();
+}
+
+void useSimplices(const uint8_t* data, size_t size) {
+  enterGraphics();
+  std::vector<uint8_t> colours;
+  for (int r = 0; r < 256; r += 51) {
+    for (int g = 0; g < 256; g += 51) {
+      for (int b = 0; b < 256; b += 51) {
+        colours.insert(colours.end(),
+                       {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)});
+      }
+    }
+  }
+  colours.insert(colours.end(), {127, 127, 127, 128, 128, 128});
+  // Up to 16 colours from the end of the file, where a fuzzed record's
+  // neighbourhood is likely to be.
+  const size_t tail = size < 48 ? size - size % 3 : 48;
+  colours.insert(colours.end(), data + size - tail, data + size);
+
+  const size_t count = colours.size() / 3 < 256 ? colours.size() / 3 : 256;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* rgb = &colours[3 * i];
+    const int16_t colour[3] = {rgb[0], rgb[1], rgb[2]};
+    const int16_t record = render::locateSimplex(colour);
+    render::SimplexCoordinates coordinates{};
+    if (render::simplexCoordinates(record, colour, coordinates)) {
+      int16_t weights[4];
+      render::simplexWeights(coordinates, weights);
+    }
+    for (int16_t level = 0; level <= 4; ++level) {
+      render::computeDitherEntryAtLevel(static_cast<int16_t>(i), rgb, level);
+    }
+  }
+  uint8_t row[256];
+  for (size_t i = 0; i < sizeof row; ++i) row[i] = static_cast<uint8_t>(i % count);
+  for (int y = 0; y < 3; ++y) render::renderRowOrdered(row, sizeof row);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::error_code error;
+  std::string folderTemplate =
+      (fs::temp_directory_path(error) / "ravo-palette-fuzz-XXXXXX").string();
+  if (error || mkdtemp(folderTemplate.data()) == nullptr) giveUp("cannot make a scratch folder");
+  scratchFolder = folderTemplate;
+  std::atexit(removeScratchFolder);
+  palettePath = scratchFolder + "/FUZZ.MRV";
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::FILE* f = std::fopen(palettePath.c_str(), "wb");
+  if (f == nullptr) giveUp("cannot write " + palettePath);
+  if (size > 0 && std::fwrite(data, 1, size, f) != size) giveUp("cannot write " + palettePath);
+  std::fclose(f);
+
+  console.clear();
+  platform::captureConsole(&console);
+  for (bool uniform : {false, true}) {
+    selectMode(uniform);
+    palette::resetPalette();
+    if (palette::loadPaletteFile("ravo", palettePath.c_str()) != 0) continue;
+    if (uniform) {
+      useSimplices(data, size);
+    } else {
+      useLookupTable();
+    }
+  }
+  platform::captureConsole(nullptr);
+  palette::resetPalette();
+  driver::resetOptions();
+  return 0;
+}
