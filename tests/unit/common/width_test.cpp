@@ -1,7 +1,7 @@
 // The width-exact helpers: 16-bit wrapping, floor shifts and saturation.
-#include <gtest/gtest.h>
-
 #include "common/width.h"
+
+#include <gtest/gtest.h>
 
 TEST(Width, SixteenBitStorageWraps) {
   EXPECT_EQ(ravo::s16(65535), -1);
