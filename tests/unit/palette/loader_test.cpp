@@ -82,15 +82,18 @@ MorvaFile zeroTableFile() {
   return diffusionFile().run(65536, 0);
 }
 
-void expectDefaultColourTables() {
-  for (int i = 0; i < 16; ++i) {
+// Entries first..15 hold the built-in default palette with luminance 0, and the
+// border register is 0.
+void expectDefaultColourTables(int first = 0) {
+  for (int i = first; i < 16; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(paletteColours()[i].r, test::kDefaultPaletteBytes[i][0]);
     EXPECT_EQ(paletteColours()[i].g, test::kDefaultPaletteBytes[i][1]);
     EXPECT_EQ(paletteColours()[i].b, test::kDefaultPaletteBytes[i][2]);
     EXPECT_EQ(paletteLuminance()[i], 0);
+    EXPECT_EQ(egaPaletteRegisters()[i], kDefaultEga[i]);
   }
-  for (int i = 0; i < 17; ++i) EXPECT_EQ(egaPaletteRegisters()[i], kDefaultEga[i]) << i;
+  EXPECT_EQ(egaPaletteRegisters()[16], kDefaultEga[16]);
 }
 
 TEST_F(Loader, ProgramStartStateIsTheDefaultPalette) {
@@ -309,15 +312,7 @@ TEST_F(Loader, ColoursLevelsLuminanceAndRegisters) {
   EXPECT_EQ(paletteColours()[0].b, 255);
   EXPECT_EQ(paletteLuminance()[0], (3 * 42 + 6 * 28 + 63) / 10);
   EXPECT_EQ(egaPaletteRegisters()[0], 0x04 | 0x10 | 0x09);  // R high, G low, B both
-  for (int i = 1; i < 16; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(paletteColours()[i].r, test::kDefaultPaletteBytes[i][0]);
-    EXPECT_EQ(paletteColours()[i].g, test::kDefaultPaletteBytes[i][1]);
-    EXPECT_EQ(paletteColours()[i].b, test::kDefaultPaletteBytes[i][2]);
-    EXPECT_EQ(paletteLuminance()[i], 0);
-    EXPECT_EQ(egaPaletteRegisters()[i], kDefaultEga[i]);
-  }
-  EXPECT_EQ(egaPaletteRegisters()[16], 0);
+  expectDefaultColourTables(1);
 }
 
 TEST_F(Loader, SixteenDefaultColoursGiveTheDefaultRegistersAndTheirLuminance) {
