@@ -8,7 +8,8 @@
 
 namespace ravo::frontend {
 
-// No output; keys always available; no tone.
+// No output; keys always available; no tone; while it is alive the platform's
+// delays take no time (the beep's pauses need no speaker).
 std::unique_ptr<platform::Screen> makeNoneScreen();
 
 // A window (SDL2). nullptr when the window screen was not built or no display

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "frontend/screens/screens.h"
 #include "palette/loader.h"
+#include "platform/devices.h"
 #include "support/png_read.h"
 
 namespace ravo::frontend {
@@ -25,6 +27,29 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::AdapterKind;
+
+// --- The none screen's delays ---------------------------------------------------
+
+// While the none screen serves the machine a delay takes no time: no handler
+// that was set before it is called and nothing sleeps; once the screen is gone
+// the handler from before it is back.
+TEST(NoneScreen, DelaysTakeNoTimeWhileItIsAttachedAndComeBackAfter) {
+  static int calls = 0;
+  calls = 0;
+  const platform::DelayHandler counting = [](uint16_t) { ++calls; };
+  const platform::DelayHandler before = platform::setDelayHandler(counting);
+  {
+    const auto screen = makeNoneScreen();
+    platform::attachScreen(screen.get());
+    platform::delayMilliseconds(60000);  // a minute, if it were slept
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(platform::keyAvailable());
+    platform::attachScreen(nullptr);
+  }
+  platform::delayMilliseconds(100);
+  EXPECT_EQ(calls, 1);
+  platform::setDelayHandler(before);
+}
 
 // --- Splitting the argument list ---------------------------------------------------
 
