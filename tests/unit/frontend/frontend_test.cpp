@@ -400,6 +400,8 @@ TEST_F(FrontendProgram, AScreenModuleIsOpenedOnlyForItsOwnScreen) {
                           std::string::npos;
     EXPECT_EQ(window, c.window);
     EXPECT_EQ(terminal, c.terminal);
+    // An opened module finds every symbol it takes from the binary.
+    EXPECT_EQ(result.err.find("does not load"), std::string::npos) << result.err;
     if (!c.window) {
       EXPECT_EQ(result.err.find("file=libSDL2"), std::string::npos);
     }
