@@ -8,7 +8,22 @@
 
 namespace ravo::platform {
 
+namespace {
+std::string memoryFileName;
+std::vector<uint8_t> memoryFileBytes;
+}  // namespace
+
+void setMemoryFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  memoryFileName = name;
+  memoryFileBytes = name.empty() ? std::vector<uint8_t>{} : bytes;
+}
+
 std::FILE* openReadOnly(const char* path) {
+  if (!memoryFileName.empty() && path != nullptr && memoryFileName == path &&
+      !memoryFileBytes.empty()) {
+    // Read only, so the bytes are never written through the stream.
+    return fmemopen(memoryFileBytes.data(), memoryFileBytes.size(), "rb");
+  }
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return nullptr;
   // fopen accepts a directory on Unix and fails only at the first read; the
