@@ -502,12 +502,27 @@ void shownColours(const PaletteColour* palette, Adapter adapter, float (&shown)[
   }
 }
 
+// What both judges share: the picture, the adapter, and the count of drawings.
+class Judge {
+ public:
+  Judge(const Picture& picture, Adapter adapter) : picture_(picture), adapter_(adapter) {}
+  double psnr(double error) const {
+    return psnrFor(error, 3 * static_cast<size_t>(picture_.width) * picture_.height);
+  }
+  int evaluations() const { return evaluations_; }
+
+ protected:
+  const Picture& picture_;
+  Adapter adapter_;
+  int evaluations_ = 0;
+};
+
 // Draws the picture with the viewer's error diffusion through a palette's
 // lookup table, and measures the blurred error of what the screen shows.
-class DiffusionJudge {
+class DiffusionJudge : public Judge {
  public:
   DiffusionJudge(const Picture& picture, Adapter adapter, double sigma)
-      : picture_(picture), adapter_(adapter), sigma_(sigma) {}
+      : Judge(picture, adapter), sigma_(sigma) {}
 
   // The blurred squared error of the picture drawn with this palette.
   double error(const Palette& stored) {
@@ -532,17 +547,9 @@ class DiffusionJudge {
     return total;
   }
 
-  double psnr(double error) const {
-    return psnrFor(error, 3 * static_cast<size_t>(picture_.width) * picture_.height);
-  }
-  int evaluations() const { return evaluations_; }
-
  private:
-  const Picture& picture_;
-  Adapter adapter_;
   double sigma_;
   TableBuilder tables_;
-  int evaluations_ = 0;
 };
 
 // How much drawing a fit may do: this many drawings of a 640 x 480 picture
@@ -714,9 +721,9 @@ namespace {
 
 // Draws the picture with the viewer's ordered dither over the simplices of a
 // uniform palette and measures the blurred error of what the screen shows.
-class UniformJudge {
+class UniformJudge : public Judge {
  public:
-  UniformJudge(const Picture& picture, Adapter adapter) : picture_(picture), adapter_(adapter) {
+  UniformJudge(const Picture& picture, Adapter adapter) : Judge(picture, adapter) {
     const std::vector<uint32_t> counts = picture.counts();
     for (int i = 0; i < 256; ++i) {
       if (counts[static_cast<size_t>(i)] != 0) used_.push_back(static_cast<int16_t>(i));
@@ -751,17 +758,9 @@ class UniformJudge {
     return total;
   }
 
-  double psnr(double error) const {
-    return psnrFor(error, 3 * static_cast<size_t>(picture_.width) * picture_.height);
-  }
-  int evaluations() const { return evaluations_; }
-
  private:
-  const Picture& picture_;
-  Adapter adapter_;
   std::vector<int16_t> used_;
   std::vector<std::array<int16_t, 3>> colours_;
-  int evaluations_ = 0;
 };
 
 // The colours a uniform palette keeps whatever the picture: the eight corners of
