@@ -44,7 +44,7 @@ bool loadFile(const std::vector<uint8_t>& bytes, int argc, const char* const* ar
   if (file == nullptr) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   std::fclose(file);
-  driver::resetOptions();
+  resetOptions();
   driver::parseOptions(argc, argv);
   palette::resetPalette();
   const bool loaded = written && palette::loadPaletteFile("ravo", path.c_str()) == 0;
