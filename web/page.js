@@ -186,7 +186,7 @@ function startRun() {
   if (!picture || !wasmModule) return;
   stopRun();
   const args = viewerArguments();
-  run = {started: performance.now(), lastRows: 0, text: '', pngName: '', png: null};
+  run = {started: performance.now(), graphicsAt: 0, lastRows: 0, text: '', pngName: '', png: null};
   output.textContent = '';
   download.hidden = true;
   if (download.href) URL.revokeObjectURL(download.href);
@@ -221,7 +221,10 @@ function failed(reason) {
 function handle(message) {
   switch (message.type) {
     case 'mode':
-      if (message.graphics) setMode(message.width, message.height);
+      if (message.graphics) {
+        setMode(message.width, message.height);
+        run.graphicsAt = performance.now();
+      }
       break;
     case 'palette':
       screen.colours = message.rgb;
@@ -238,7 +241,9 @@ function handle(message) {
       break;
     case 'tone':
       if (message.hertz > 0 && !document.body.dataset.drawnMs) {
+        // From the open or drop, and from the switch to graphics.
         document.body.dataset.drawnMs = String(Math.round(run.lastRows - run.started));
+        document.body.dataset.drawingMs = String(Math.round(run.lastRows - run.graphicsAt));
       }
       tone(message.hertz);
       break;
@@ -287,6 +292,7 @@ async function readFile(file) {
 async function openPicture(file) {
   wakeAudio();
   delete document.body.dataset.drawnMs;
+  delete document.body.dataset.drawingMs;
   delete document.body.dataset.exitCode;
   picture = await readFile(file);
   showCommand();

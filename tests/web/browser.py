@@ -173,10 +173,12 @@ class Browser:
         return result["result"].get("value")
 
     def wait_for(self, expression, seconds):
-        """Polls expression until it is true; returns its last value."""
+        """Polls expression until it is true; returns its last value. An exception
+        (the page not there yet) counts as false."""
+        guarded = "(() => { try { return (%s); } catch (e) { return false; } })()" % expression
         deadline = time.monotonic() + seconds
         while True:
-            value = self.evaluate(expression)
+            value = self.evaluate(guarded)
             if value or time.monotonic() > deadline:
                 return value
             time.sleep(0.05)
