@@ -194,5 +194,12 @@ class Browser:
         self.call("DOM.setFileInputFiles", nodeId=node["nodeId"], files=[path])
 
     def press_key(self, key):
-        for kind in ("keyDown", "keyUp"):
-            self.call("Input.dispatchKeyEvent", type=kind, key=key, text=key if kind == "keyDown" else "")
+        """A key press: a character ("a") or a named key ("Enter", "Escape")."""
+        codes = {"Enter": 13, "Escape": 27, "Tab": 9}
+        if len(key) == 1:
+            self.call("Input.dispatchKeyEvent", type="keyDown", key=key, text=key)
+        else:
+            self.call("Input.dispatchKeyEvent", type="rawKeyDown", key=key,
+                      windowsVirtualKeyCode=codes.get(key, 0))
+        self.call("Input.dispatchKeyEvent", type="keyUp", key=key,
+                  windowsVirtualKeyCode=codes.get(key, 0) if len(key) > 1 else 0)
