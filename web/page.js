@@ -295,6 +295,10 @@ async function openPicture(file) {
   delete document.body.dataset.drawingMs;
   delete document.body.dataset.exitCode;
   picture = await readFile(file);
+  // Keys go to the viewer from here on, not to the file chooser.
+  if (document.activeElement && document.activeElement.type === 'file') {
+    document.activeElement.blur();
+  }
   showCommand();
   startRun();
 }
@@ -333,12 +337,19 @@ document.addEventListener('drop', (event) => {
   if (file) openPicture(file);
 });
 
-// Any key ends the key wait, as on the PC; keys typed into the form stay there.
+// Keys that the PC's keyboard buffer never held on their own.
+const MODIFIER_KEYS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock',
+                               'ScrollLock', 'Fn', 'OS']);
+
+// Any key ends the key wait, as on the PC; what is typed into the form's fields
+// stays there, and the browser's own shortcuts (Ctrl or Cmd with a key) still work.
 document.addEventListener('keydown', (event) => {
   wakeAudio();
-  if (event.target.closest && event.target.closest('input, select, textarea, button')) return;
+  if (MODIFIER_KEYS.has(event.key)) return;
+  const target = event.target;
+  if (target.closest && target.closest('input[type="number"], select, textarea')) return;
   const code = event.key.length === 1 ? event.key.charCodeAt(0) & 0xFF : 0;
-  if (sendKey(code)) event.preventDefault();
+  if (sendKey(code) && !event.ctrlKey && !event.metaKey) event.preventDefault();
 });
 canvas.addEventListener('click', () => {
   wakeAudio();

@@ -195,7 +195,7 @@ class Browser:
 
     def press_key(self, key):
         """A key press: a character ("a") or a named key ("Enter", "Escape")."""
-        codes = {"Enter": 13, "Escape": 27, "Tab": 9}
+        codes = {"Enter": 13, "Escape": 27, "Tab": 9, "Shift": 16}
         if len(key) == 1:
             self.call("Input.dispatchKeyEvent", type="keyDown", key=key, text=key)
         else:

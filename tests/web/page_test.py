@@ -280,14 +280,17 @@ def case_damaged(page, chosen, scratch):
 
 
 def case_key(page, chosen):
-    """The key wait holds until a key or a click on the screen, then the viewer ends."""
+    """The key wait holds until a key or a click on the screen, then the viewer ends.
+    The file chooser, which had the focus, does not keep the key."""
     page.choose()
     for label, end in (("a key", lambda: page.b.press_key("x")),
                        ("Enter", lambda: page.b.press_key("Enter")),
                        ("a click", lambda: click_screen(page))):
         page.open_picture(chosen["small"])
         page.wait_until(["waiting"])
-        # The worker sleeps in the key wait; a second look finds it still there.
+        # The worker sleeps in the key wait; a second look finds it still there,
+        # also after Shift alone, which the PC's keyboard buffer never held.
+        page.b.press_key("Shift")
         screenlib.wait_for(lambda: False, 0.5)
         if page.state() != "waiting":
             fail("the wait ended without a key: " + page.status())
