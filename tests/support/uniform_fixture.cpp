@@ -19,12 +19,13 @@ void put16(std::vector<uint8_t>& out, int32_t v) {
 // The 16 header bytes and the colours.
 std::vector<uint8_t> headerAndColours(const std::vector<palette::PaletteColour>& colours,
                                       uint8_t ditherMode) {
-  std::vector<uint8_t> out = {'M', 'O', 'R', 'V', 'A'};     // magic
-  out.insert(out.end(), {0, 0});                            // not interpreted
-  out.push_back(static_cast<uint8_t>(colours.size() - 1));  // colours minus one
-  out.push_back(1);                                         // compression
-  out.push_back(ditherMode);                                // 0 error diffusion, 1 uniform
-  out.insert(out.end(), {0, 0, 0, 0, 0, 0});                // not interpreted
+  // The 16 bytes in place: bytes 5, 6 and 10..15 are not interpreted and stay 0.
+  std::vector<uint8_t> out(16, 0);
+  const char magic[] = "MORVA";
+  for (size_t i = 0; i < 5; ++i) out[i] = static_cast<uint8_t>(magic[i]);
+  out[7] = static_cast<uint8_t>(colours.size() - 1);  // colours minus one
+  out[8] = 1;                                         // compression
+  out[9] = ditherMode;                                // 0 error diffusion, 1 uniform
   for (const palette::PaletteColour& c : colours) {
     out.push_back(static_cast<uint8_t>(c.r));
     out.push_back(static_cast<uint8_t>(c.g));
