@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "support/gif_writer.h"
-#include "support/viewer_run.h"
+#include "support/png_read.h"
+#include "support/run_program.h"
 
 namespace ravo::test {
 namespace {
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 class AbsolutePath : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::canonical(makeScratchFolder("ravo-absolute-")).string();
+    root_ = fs::canonical(folder_.path()).string();
     fs::create_directories(root_ + "/pics");
     fs::create_directories(root_ + "/elsewhere");
     Bytes pixels(64 * 40), colours(768);
@@ -25,16 +26,16 @@ class AbsolutePath : public ::testing::Test {
     for (size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<uint8_t>(i * 3);
     writeBytes(root_ + "/pics/pic.gif", simpleGif(64, 40, pixels, colours));
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   // ravo --display=none --save=NAME.png ARGS, run in folder dir.
-  RavoRun run(const std::string& dir, const std::string& saveName,
-              const std::vector<std::string>& arguments) {
-    std::vector<std::string> args{"--display=none", "--save=" + root_ + "/" + saveName + ".png"};
+  ProgramResult run(const std::string& dir, const std::string& saveName,
+                    const std::vector<std::string>& arguments) {
+    std::vector<std::string> args{"--save=" + root_ + "/" + saveName + ".png"};
     args.insert(args.end(), arguments.begin(), arguments.end());
-    return runRavo(RAVO_BINARY, args, dir);
+    return runRavo(args, dir);
   }
 
+  TempFolder folder_;
   std::string root_;
 };
 
@@ -45,15 +46,15 @@ TEST_F(AbsolutePath, TheSamePictureByAbsoluteAndRelativePathGivesTheSameRun) {
     std::vector<std::string> relative = options, absolute = options;
     relative.push_back("pics/pic.gif");
     absolute.push_back(root_ + "/pics/pic.gif");
-    const RavoRun byName = run(root_, "relative", relative);
-    const RavoRun byPath = run(root_ + "/elsewhere", "absolute", absolute);
-    ASSERT_EQ(byName.exitCode, 0) << byName.standardOutput << byName.standardError;
-    EXPECT_EQ(byPath.exitCode, 0) << byPath.standardOutput << byPath.standardError;
-    EXPECT_EQ(byPath.standardOutput, byName.standardOutput);
-    EXPECT_EQ(byPath.standardError, "");
-    const ScreenPng want = readScreenPng(root_ + "/relative.png");
+    const ProgramResult byName = run(root_, "relative", relative);
+    const ProgramResult byPath = run(root_ + "/elsewhere", "absolute", absolute);
+    ASSERT_EQ(byName.exitCode, 0) << byName.out << byName.err;
+    EXPECT_EQ(byPath.exitCode, 0) << byPath.out << byPath.err;
+    EXPECT_EQ(byPath.out, byName.out);
+    EXPECT_EQ(byPath.err, "");
+    const IndexedPng want = readIndexedPng(root_ + "/relative.png");
     ASSERT_TRUE(want.ok) << want.error;
-    EXPECT_EQ(compareScreens(want, readScreenPng(root_ + "/absolute.png")), "");
+    EXPECT_EQ(compareScreens(want, readIndexedPng(root_ + "/absolute.png")), "");
   }
 }
 
@@ -74,13 +75,13 @@ TEST_F(AbsolutePath, MissingPicturesAndPaletteOptionsKeepTheViewersMessages) {
            Case{{"/RAVO.MRV", root_ + "/pics/pic.gif"}, "", 0},
        }) {
     SCOPED_TRACE(c.arguments[0]);
-    const RavoRun r = run(root_ + "/elsewhere", "out", c.arguments);
-    EXPECT_EQ(r.exitCode, c.exitCode) << r.standardOutput << r.standardError;
-    const std::string& out = r.standardOutput;
+    const ProgramResult r = run(root_ + "/elsewhere", "out", c.arguments);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    const std::string& out = r.out;
     EXPECT_TRUE(out.size() >= c.lastLine.size() &&
                 out.compare(out.size() - c.lastLine.size(), c.lastLine.size(), c.lastLine) == 0)
         << out;
-    EXPECT_EQ(r.standardError, "");
+    EXPECT_EQ(r.err, "");
   }
 }
 
@@ -88,13 +89,14 @@ TEST_F(AbsolutePath, APipeFromTheShellIsShown) {
   // What "ravo <(cat pic.gif)" hands over: /dev/fd/N, a pipe without an extension.
   const std::string script =
       "cat pics/pic.gif | exec \"$0\" --display=none --save=pipe.png /dev/fd/0";
-  const RavoRun piped = runRavo("/bin/sh", {"-c", script, RAVO_BINARY}, root_);
-  EXPECT_EQ(piped.exitCode, 0) << piped.standardOutput << piped.standardError;
-  EXPECT_EQ(piped.standardError, "");
-  const RavoRun named = run(root_, "named", {"pics/pic.gif"});
-  EXPECT_EQ(piped.standardOutput, named.standardOutput);
-  EXPECT_EQ(compareScreens(readScreenPng(root_ + "/named.png"), readScreenPng(root_ + "/pipe.png")),
-            "");
+  const ProgramResult piped = runProgram("/bin/sh", {"-c", script, RAVO_BINARY}, root_);
+  EXPECT_EQ(piped.exitCode, 0) << piped.out << piped.err;
+  EXPECT_EQ(piped.err, "");
+  const ProgramResult named = run(root_, "named", {"pics/pic.gif"});
+  EXPECT_EQ(piped.out, named.out);
+  EXPECT_EQ(
+      compareScreens(readIndexedPng(root_ + "/named.png"), readIndexedPng(root_ + "/pipe.png")),
+      "");
 }
 
 }  // namespace
