@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/gif_file.h"
+#include "gif/gif_file.h"
 #include "gif/header.h"
 #include "gif/lzw.h"
 
@@ -74,12 +74,12 @@ std::vector<uint32_t> Picture::counts() const {
 bool readFirstImage(const std::string& path, int maxWidth, int maxHeight, Picture* picture,
                     std::string* error) {
   *picture = Picture{};
-  if (!driver::openGifFile(path.c_str())) {
+  if (!gif::openGifFile(path.c_str())) {
     *error = "cannot open " + path;
     return false;
   }
-  if (!driver::bufferGifFile()) {
-    driver::closeGifFile();
+  if (!gif::bufferGifFile()) {
+    gif::closeGifFile();
     *error = "out of memory";
     return false;
   }
@@ -111,9 +111,7 @@ bool readFirstImage(const std::string& path, int maxWidth, int maxHeight, Pictur
         collecting.interlaced = image.interlaced == 1;
         collecting.missing = p.height;
         collecting.arrived.assign(static_cast<size_t>(p.height), false);
-        gif::setRowSinkForTests(keepRow);
-        gif::decodeImage(image.width);
-        gif::setRowSinkForTests(nullptr);
+        gif::decodeImage(image.width, keepRow);
         // A damaged image keeps the rows that arrived; the viewer shows no more.
         // Rows of a non-interlaced image stop at the first one missing.
         if (!collecting.interlaced) {
@@ -126,7 +124,7 @@ bool readFirstImage(const std::string& path, int maxWidth, int maxHeight, Pictur
       }
     }
   }
-  driver::closeGifFile();
+  gif::closeGifFile();
   gif::resetLzwDecoder();
   return good;
 }

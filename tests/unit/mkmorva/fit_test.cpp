@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
+#include "common/options.h"
 #include "palette/loader.h"
 #include "support/gif_writer.h"
 #include "support/morva_file.h"
@@ -86,11 +86,11 @@ class Fit : public ::testing::Test {
  protected:
   void SetUp() override {
     palette::resetPalette();
-    driver::resetOptions();
+    resetOptions();
   }
   void TearDown() override {
     palette::resetPalette();
-    driver::resetOptions();
+    resetOptions();
   }
   TempFolder folder_;
 };
