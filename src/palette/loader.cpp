@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/shown_name.h"
 #include "common/width.h"
 #include "driver/options.h"
 #include "palette/gamma.h"
@@ -98,7 +99,7 @@ void closePaletteFile() {
 
 // Prints the message for a file that is not a palette file, closes it, -3.
 int16_t refuseAsNotMorva(const char* paletteName) {
-  platform::consolePrintf("\n %s Not a Morva File", paletteName);
+  platform::consolePrintf("\n %s Not a Morva File", shownName(paletteName).c_str());
   closePaletteFile();
   return -3;
 }
@@ -193,7 +194,7 @@ int16_t loadLookupTable() {
 int16_t loadPaletteFile(const char* programPath, const char* paletteName) {
   paletteFile = openPaletteFile(programPath, paletteName);
   if (!paletteFile) {
-    platform::consolePrintf("\n Morva File %s not found", paletteName);
+    platform::consolePrintf("\n Morva File %s not found", shownName(paletteName).c_str());
     return -1;
   }
 

@@ -2,7 +2,9 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,11 +61,20 @@ void TempFolder::makeDir(const std::string& name) const {
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workDir, int timeoutSeconds) {
+  RunSetup setup;
+  setup.timeoutSeconds = timeoutSeconds;
+  return runProgram(program, args, workDir, setup);
+}
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workDir, const RunSetup& setup) {
+  const int timeoutSeconds = setup.timeoutSeconds;
   ProgramResult result;
   // The output is caught in files of a folder of the runner's own, so that the
   // program's working folder holds only what the test put there.
   TempFolder capture;
-  const std::string outPath = capture.file("stdout");
+  const std::string outPath =
+      setup.standardOutput.empty() ? capture.file("stdout") : setup.standardOutput;
   const std::string errPath = capture.file("stderr");
 
   std::vector<std::string> argvText;
@@ -83,6 +94,18 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (setup.fileSizeLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit),
+                         static_cast<rlim_t>(setup.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    if (setup.userId >= 0) {
+      const gid_t group = static_cast<gid_t>(setup.userId);
+      if (setgroups(0, nullptr) != 0 || setgid(group) != 0 ||
+          setuid(static_cast<uid_t>(setup.userId)) != 0) {
+        _exit(127);
+      }
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }
@@ -101,7 +124,7 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  result.out = readWhole(outPath);
+  if (setup.standardOutput.empty()) result.out = readWhole(outPath);
   result.err = readWhole(errPath);
   return result;
 }

@@ -40,6 +40,18 @@ struct ProgramResult {
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workDir, int timeoutSeconds = 60);
 
+// What a run may have beyond that: a limit on the size of the files it writes
+// (RLIMIT_FSIZE, as ulimit -f sets it: a write beyond it raises SIGXFSZ),
+// standard output to a file of its own instead of the capture, another user.
+struct RunSetup {
+  long long fileSizeLimit = -1;  // bytes; -1 for none
+  std::string standardOutput;    // a path (not read back into out); empty for the capture
+  int userId = -1;               // the user and group to run as (needs root); -1 for ours
+  int timeoutSeconds = 60;
+};
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workDir, const RunSetup& setup);
+
 // The ravo binary of this build, with "--display=none" in front of args.
 ProgramResult runRavo(const std::vector<std::string>& args, const std::string& workDir);
 
