@@ -11,6 +11,7 @@
 
 #include "common/shown_name.h"
 #include "driver/run.h"
+#include "frontend/picture_path.h"
 #include "frontend/screens/screens.h"
 #include "frontend/snapshot.h"
 #include "platform/console.h"
@@ -181,7 +182,9 @@ const char* helpText() {
          "\n"
          "Viewer options: -r### -g### -b### (colour-cube test), -a## (screen gamma),\n"
          "-v## (input gamma), -u# (uniform dither), -m### (800 x 600 mode), -e (EGA),\n"
-         "/NAME (palette file). Run ravo without arguments for the viewer's own usage text.\n";
+         "/NAME (palette file). Run ravo without arguments for the viewer's own usage text.\n"
+         "An argument that begins with '/' is the picture when it names an existing file or\n"
+         "ends in .gif; any other is the palette option /NAME.\n";
 }
 
 int frontendMain(int argc, char** argv) {
@@ -198,6 +201,12 @@ int frontendMain(int argc, char** argv) {
   if (settings.version) {
     std::fputs(kVersionLine, stdout);
     return checkStandardOutput(0);
+  }
+
+  PictureLink link;
+  if (!resolveAbsolutePicture(settings.viewerArguments, link, error)) {
+    std::fprintf(stderr, "ravo: %s\n", error.c_str());
+    return kFrontendError;
   }
 
   platform::powerOn(settings.adapter);
