@@ -103,6 +103,22 @@ TEST(Sources, AFifoWithAWriterIsReadAsAStream) {
       << "the streamed picture differs from the file's";
 }
 
+TEST(Sources, AShellsProcessSubstitutionShowsThePicture) {
+  if (!std::filesystem::exists("/bin/bash")) GTEST_SKIP() << "no bash";
+  TempFolder folder;
+  folder.write("file.gif", bandsGif());
+  // <(...) names the pipe /dev/fd/N, an absolute path without the .gif extension.
+  const ProgramResult piped = runProgram(
+      "/bin/bash",
+      {"-c", std::string("'") + RAVO_BINARY + "' --display=none --save=pipe.png <(cat file.gif)"},
+      folder.path());
+  const ProgramResult plain = runRavo({"--save=file.png", "file"}, folder.path());
+  EXPECT_EQ(piped.exitCode, 0) << piped.out << piped.err;
+  EXPECT_EQ(plain.exitCode, 0);
+  EXPECT_TRUE(readBytes(folder.file("pipe.png")) == readBytes(folder.file("file.png")))
+      << "the piped picture differs from the file's";
+}
+
 TEST(Sources, AFileThatIsThereButCannotBeReadGetsItsReason) {
   TempFolder folder;
   folder.write("locked.gif", bandsGif());
