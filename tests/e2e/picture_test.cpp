@@ -84,6 +84,45 @@ TEST(ViewerPicture, PaletteColoursComeOutAsTheirOwnIndices) {
   }
 }
 
+// The image data decide which rows are drawn, not the height in the descriptor:
+// the rows of a plain image past its height go on below it; data of a minimum
+// code size outside 2..9 are refused and nothing is drawn. Either way the run
+// ends as after a picture (the key wait, exit code 0).
+TEST(ViewerPicture, TheImageDataDecideWhichRowsAreDrawn) {
+  const uint16_t width = 8;
+  const Bytes fiveRows(size_t{width} * 5, 1);  // every pixel white
+  Bytes codeSizeOne = encodeImageData(fiveRows, 2);
+  codeSizeOne[0] = 1;
+  struct Case {
+    const char* what;
+    uint16_t height;
+    Bytes data;
+    uint32_t rowsDrawn;
+  };
+  const Case cases[] = {
+      {"five rows for a height of 2", 2, encodeImageData(fiveRows, 2), 5},
+      {"five rows for a height of 0", 0, encodeImageData(fiveRows, 2), 5},
+      {"minimum code size 1", 5, codeSizeOne, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GifLayout layout;
+    layout.width = width;
+    layout.height = c.height;
+    layout.screenHeight = 5;
+    layout.globalColours = {0, 0, 0, 255, 255, 255};
+    layout.data = c.data;
+    const IndexedPng png = show(gifFile(layout));
+    ASSERT_TRUE(png.ok) << png.error;
+    for (uint32_t y = 0; y < 8; ++y) {
+      for (uint32_t x = 0; x < 2u * width; ++x) {
+        const bool drawn = x < width && y < c.rowsDrawn;
+        EXPECT_EQ(png.at(x, y) != 0, drawn) << "x " << x << ", y " << y;
+      }
+    }
+  }
+}
+
 TEST(ViewerPicture, InterlacedAndPlainEncodingsGiveTheSameScreen) {
   // Odd and even heights, one taller than the EGA screen.
   struct Case {
