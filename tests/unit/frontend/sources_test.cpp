@@ -4,11 +4,11 @@
 // standard output fails the run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <csignal>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -79,23 +79,23 @@ TEST(Sources, AFifoWithAWriterIsReadAsAStream) {
   const Bytes gif = bandsGif();
   folder.write("file.gif", gif);
   ASSERT_EQ(mkfifo(folder.file("fifo.gif").c_str(), 0644), 0);
-  // The writer waits in open() for the viewer, as `cat file.gif > fifo.gif`
-  // would, then hands the file over in small pieces.
-  std::thread writer([&] {
-    const int fd = open(folder.file("fifo.gif").c_str(), O_WRONLY);
-    if (fd < 0) return;
-    for (size_t at = 0; at < gif.size(); at += 100) {
-      const size_t n = std::min<size_t>(100, gif.size() - at);
-      if (write(fd, gif.data() + at, n) != static_cast<ssize_t>(n)) break;
+  // The writer is there before the viewer opens the FIFO: the picture waits in
+  // the FIFO's buffer, and the write end is closed once the viewer has taken all
+  // of it, so that the viewer then meets the end of the stream. (Opening for
+  // reading and writing does not wait on Linux.)
+  const int fd = open(folder.file("fifo.gif").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, gif.data(), gif.size()), static_cast<ssize_t>(gif.size()));
+  std::thread writer([fd] {
+    int waiting = 0;
+    for (int polls = 0; polls < 6000; ++polls) {
+      if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     close(fd);
   });
-  signal(SIGPIPE, SIG_IGN);
   const ProgramResult streamed = runRavo({"--save=fifo.png", "fifo"}, folder.path());
-  // Should the viewer not have opened the FIFO, this lets the writer go.
-  close(open(folder.file("fifo.gif").c_str(), O_RDONLY | O_NONBLOCK));
   writer.join();
-  signal(SIGPIPE, SIG_DFL);
   const ProgramResult plain = runRavo({"--save=file.png", "file"}, folder.path());
   EXPECT_EQ(streamed.exitCode, 0) << streamed.out << streamed.err;
   EXPECT_EQ(plain.exitCode, 0);
