@@ -260,7 +260,7 @@ function handle(message) {
       break;
     case 'tone':
       if (message.hertz > 0 && !document.body.dataset.drawnMs) {
-        // From the open or drop, and from the switch to graphics.
+        // From the open or the drop, and from the switch to graphics.
         document.body.dataset.drawnMs = String(Math.round(run.lastRows - run.started));
         document.body.dataset.drawingMs = String(Math.round(run.lastRows - run.graphicsAt));
       }

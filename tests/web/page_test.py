@@ -120,6 +120,10 @@ class Page:
                         "document.body.dataset.state = 'opening'")
         self.b.set_file("#picture", path)
 
+    def drop_picture(self, path):
+        self.b.evaluate("document.body.dataset.state = 'opening'")
+        self.b.drop_file("#screen", path)
+
     def wait_until(self, states, seconds=60):
         test = " || ".join("document.body.dataset.state === '%s'" % s for s in states)
         if not self.b.wait_for(test, seconds):
@@ -239,9 +243,12 @@ def pictures(shared, build):
 
 
 def case_screens(page, chosen, runs):
-    for label, picture, choices in runs:
+    for label, picture, choices, drop in runs:
         page.choose(**choices)
-        page.open_picture(chosen[picture])
+        if drop:
+            page.drop_picture(chosen[picture])
+        else:
+            page.open_picture(chosen[picture])
         compare_screens(page, chosen[picture], label)
 
 
@@ -356,12 +363,16 @@ def click_screen(page):
                     clickCount=1)
 
 
+# Label, picture, choices on the form, and whether the picture is dropped on the
+# page rather than opened with the file chooser.
 SCREEN_RUNS = {
-    "vga": [("VGA", "large", {}), ("VGA small", "small", {"screen_gamma": "2.2"})],
-    "ega": [("EGA", "large", {"mode": "ega"}), ("EGA interlaced", "interlaced", {"mode": "ega"})],
-    "svga": [("800x600", "large", {"mode": "svga", "svga_mode": "106"})],
-    "uniform": [("uniform", "large", {"uniform": "3"}),
-                ("uniform level 0, input gamma", "small", {"uniform": "", "input_gamma": "2.0"})],
+    "vga": [("VGA", "large", {}, False), ("VGA small", "small", {"screen_gamma": "2.2"}, False)],
+    "ega": [("EGA", "large", {"mode": "ega"}, False),
+            ("EGA interlaced", "interlaced", {"mode": "ega"}, True)],
+    "svga": [("800x600", "large", {"mode": "svga", "svga_mode": "106"}, True)],
+    "uniform": [("uniform", "large", {"uniform": "3"}, False),
+                ("uniform level 0, input gamma", "small", {"uniform": "", "input_gamma": "2.0"},
+                 False)],
 }
 
 
