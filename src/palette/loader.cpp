@@ -104,7 +104,8 @@ int16_t refuseAsNotMorva(const char* paletteName) {
 }
 
 // paletteName, else the file name and extension of paletteName in the program's
-// own drive and directory.
+// own drive and directory, else the same in the folder of an installed program's
+// palette files.
 std::FILE* openPaletteFile(const char* programPath, const char* paletteName) {
   std::FILE* f = platform::openReadOnly(paletteName);
   if (f) return f;
@@ -112,7 +113,13 @@ std::FILE* openPaletteFile(const char* programPath, const char* paletteName) {
   const platform::PathParts palette = platform::splitPath(paletteName);
   const std::string second = platform::joinPath(
       platform::PathParts{program.drive, program.dir, palette.name, palette.ext});
-  return platform::openReadOnly(second.c_str());
+  f = platform::openReadOnly(second.c_str());
+  if (f) return f;
+  const std::string installed = platform::installedDataFolder(programPath ? programPath : "");
+  if (installed.empty()) return nullptr;
+  const std::string third =
+      platform::joinPath(platform::PathParts{"", installed, palette.name, palette.ext});
+  return platform::openReadOnly(third.c_str());
 }
 
 // A split weight stored at 1/65536, brought to the 1/1024 that simplex location
