@@ -3,8 +3,8 @@
     python3 bench/web_page.py [--runs N] [--page DIR] [--ravo BIN] PICTURE [viewer options]
 
 Page: from the moment the picture is dropped on the page to the last rows of
-the finished screen reaching the page, and of that the drawing alone (from the switch to graphics); the median and the fastest of N
-runs in headless Chromium. Native: the whole run of ravo --display=none with the
+the finished screen reaching the page, and of that the drawing alone (from the
+switch to graphics); the median and the fastest of N runs in headless Chromium. Native: the whole run of ravo --display=none with the
 same options, median and fastest of N, and the same less the 200 ms that the
 beep's two pauses take before the key wait. The page is the one the web tests
 build (build/web/page) unless --page names another."""
