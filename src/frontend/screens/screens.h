@@ -19,7 +19,6 @@ std::unique_ptr<platform::Screen> makeWindowScreen(const std::string& title, std
 // was not built or standard output is no terminal; why says so.
 std::unique_ptr<platform::Screen> makeTerminalScreen(std::string& why);
 
-bool windowScreenBuilt();
 bool terminalScreenBuilt();
 // True when a display server accepts a connection (what --display=auto asks).
 bool displayServerAnswers();
