@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/shown_name.h"
 #include "tools/mkmorva/common.h"
 #include "tools/mkmorva/fit.h"
 #include "tools/mkmorva/mkmorva.h"
@@ -41,7 +42,8 @@ constexpr const char* kUsage =
     "seven colours are chosen for the picture. A report goes to standard output.\n";
 
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "mkmorva: %s\n(mkmorva --help shows the usage)\n", message.c_str());
+  std::fprintf(stderr, "mkmorva: %s\n(mkmorva --help shows the usage)\n",
+               ravo::shownName(message).c_str());
   return 2;
 }
 
