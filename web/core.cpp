@@ -150,6 +150,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ravoRun(const char* arguments, int argc, int
   platform::captureConsole(&consoleText);
   platform::setDelayHandler(sleepInWorker);
   platform::attachScreen(&screen);
+  driver::resetViewer();
   const int code = driver::runViewer(argc, argv.data());
   platform::attachScreen(nullptr);
   platform::captureConsole(nullptr);

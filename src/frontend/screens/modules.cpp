@@ -125,10 +125,6 @@ std::unique_ptr<platform::Screen> makeTerminalScreen(std::string& why) {
   return module->makeScreen(why);
 }
 
-bool windowScreenBuilt() {
-  return openWindowModule() != nullptr;
-}
-
 bool terminalScreenBuilt() {
   return openTerminalModule() != nullptr;
 }

@@ -20,7 +20,6 @@ std::unique_ptr<platform::Screen> makeWindowScreen(const std::string& title, std
 // was not built or standard output is no terminal; why says so.
 std::unique_ptr<platform::Screen> makeTerminalScreen(std::string& why);
 
-bool windowScreenBuilt();
 bool terminalScreenBuilt();
 // Why the module of that screen cannot be used (missing, does not load, from
 // another build), with what to install or copy; empty when it can.

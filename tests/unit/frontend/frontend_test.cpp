@@ -238,7 +238,7 @@ test::IndexedPng::Colour egaColour(uint8_t reg) {
 // the EGA colours, the picture of palette colours as exactly their indices.
 TEST_F(FrontendProgram, SaveWithEgaGivesTheEgaScreenInItsColours) {
   // The colours and EGA registers of the palette file the run will load.
-  driver::resetOptions();
+  resetOptions();
   palette::resetPalette();
   ASSERT_EQ(palette::loadPaletteFile(RAVO_BINARY, "RAVO.MRV"), 0)
       << "the build writes RAVO.MRV beside ravo";

@@ -47,7 +47,7 @@ class Loader : public ::testing::Test {
  protected:
   void SetUp() override {
     resetPalette();
-    driver::resetOptions();
+    resetOptions();
     output_.clear();
     platform::captureConsole(&output_);
   }
@@ -55,14 +55,14 @@ class Loader : public ::testing::Test {
     platform::allowAllAllocations();
     platform::captureConsole(nullptr);
     resetPalette();
-    driver::resetOptions();
+    resetOptions();
   }
 
   // Uniform mode, as the -u option sets it.
   void setUniformMode() {
     const char* argv[] = {"ravo", "-u"};
     driver::parseOptions(2, argv);
-    ASSERT_EQ(driver::viewerOptions().uniformMode, 1);
+    ASSERT_EQ(viewerOptions().uniformMode, 1);
   }
 
   // Writes the file as name in the scratch folder and loads it from there; the
