@@ -86,9 +86,22 @@ class Page:
         self.scratch = scratch
         b.call("Emulation.setDeviceMetricsOverride", width=1400, height=1100, deviceScaleFactor=1,
                mobile=False)
+        self.url = url
+        b.call("Network.enable")
         b.open(url)
         if not b.wait_for("document.body.dataset.state === 'idle'", 30):
             fail("the page did not load: " + str(self.status()))
+
+    def check_requests(self):
+        """The page and its worker asked for nothing but the page's own files."""
+        self.b.evaluate("1")  # takes in the events that came meanwhile
+        urls = [e["params"]["request"]["url"] for e in self.b.events
+                if e["method"] == "Network.requestWillBeSent"]
+        if not urls:
+            fail("no requests were seen; the check below would prove nothing")
+        foreign = [u for u in urls if not u.startswith((self.url, "blob:", "data:"))]
+        if foreign:
+            fail("the page reached beyond its own files: %s" % foreign[:5])
 
     def status(self):
         return self.b.evaluate("document.body.dataset.state + ': ' + "
@@ -409,6 +422,7 @@ def main():
                 case_files(page, chosen, scratch, mkmorva)
             else:
                 case_key(page, chosen)
+            page.check_requests()
     finally:
         server.shutdown()
         shutil.rmtree(scratch, ignore_errors=True)
