@@ -60,8 +60,14 @@ function viewerOptions() {
   return options;
 }
 
+// The argument as a shell reads it back: bare when safe, else in single quotes;
+// control characters as \xNN in bash's $'...' quotes, never raw.
 function shellQuote(argument) {
   if (/^[A-Za-z0-9_.,:+=@%/-]+$/.test(argument)) return argument;
+  if (/[\x00-\x1F\x7F]/.test(argument)) {
+    return "$'" + argument.replace(/[\\']/g, (c) => '\\' + c).replace(/[\x00-\x1F\x7F]/g,
+        (c) => '\\x' + c.charCodeAt(0).toString(16).padStart(2, '0')) + "'";
+  }
   return "'" + argument.replace(/'/g, "'\\''") + "'";
 }
 

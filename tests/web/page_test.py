@@ -340,6 +340,22 @@ def case_files(page, chosen, scratch, mkmorva):
     page.open_picture(bare)
     compare_ending(page, scratch, "picture without extension")
 
+    # A name with control bytes, which the viewer's message repeats: the page
+    # shows them as \xNN, in its text and in its command line, never raw.
+    name = "esc\x1b[31mred\x07.gif"
+    with open(os.path.join(scratch, name), "wb") as f:
+        f.write(b"not a GIF")
+    page.open_picture(os.path.join(scratch, name))
+    page.wait_until(["done"])
+    code, text, _ = page.native("ravo " + shlex.quote(name), scratch, save=False)
+    shown = text.replace("\x1b", "\\x1b").replace("\x07", "\\x07")
+    if "\x1b" not in text or page.text() != shown or page.exit_code() != code:
+        fail("control bytes: the page said %r with exit code %d; natively %r with %d" % (
+            page.text(), page.exit_code(), text, code))
+    if page.command() != "ravo $'esc\\x1b[31mred\\x07.gif'":
+        fail("control bytes: the command line is shown as %r" % page.command())
+    print("ok: control bytes in a name: %s: %r" % (page.command(), page.text().splitlines()[-1]))
+
 
 def case_key(page, chosen):
     """The key wait holds until a key or a click on the screen, then the viewer ends.
