@@ -21,6 +21,7 @@ import argparse
 import base64
 import fcntl
 import os
+import re
 import shlex
 import shutil
 import struct
@@ -341,15 +342,16 @@ def case_files(page, chosen, scratch, mkmorva):
     compare_ending(page, scratch, "picture without extension")
 
     # A name with control bytes, which the viewer's message repeats: the page
-    # shows them as \xNN, in its text and in its command line, never raw.
+    # shows them as \xNN, in its text and in its command line, never raw (the
+    # native program may pass them on raw or escape them itself).
     name = "esc\x1b[31mred\x07.gif"
     with open(os.path.join(scratch, name), "wb") as f:
         f.write(b"not a GIF")
     page.open_picture(os.path.join(scratch, name))
     page.wait_until(["done"])
     code, text, _ = page.native("ravo " + shlex.quote(name), scratch, save=False)
-    shown = text.replace("\x1b", "\\x1b").replace("\x07", "\\x07")
-    if "\x1b" not in text or page.text() != shown or page.exit_code() != code:
+    shown = re.sub(r"[\x00-\x09\x0b-\x1f\x7f]", lambda m: "\\x%02x" % ord(m.group()), text)
+    if page.text() != shown or "\x1b" in page.text() or page.exit_code() != code:
         fail("control bytes: the page said %r with exit code %d; natively %r with %d" % (
             page.text(), page.exit_code(), text, code))
     if page.command() != "ravo $'esc\\x1b[31mred\\x07.gif'":
