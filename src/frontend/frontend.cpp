@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "common/shown_name.h"
 #include "driver/run.h"
 #include "frontend/picture_path.h"
 #include "frontend/screens/screens.h"
@@ -58,13 +60,13 @@ bool applyOption(const std::string& argument, FrontendSettings& settings, std::s
   if (const char* value = optionValue(argument, "--display", hasValue)) {
     if (hasValue && parseDisplay(value, settings.display)) return true;
     error = "--display takes auto, window, terminal or none (as in --display=none), not '" +
-            argument + "'";
+            shownName(argument) + "'";
     return false;
   }
   if (const char* value = optionValue(argument, "--adapter", hasValue)) {
     if (hasValue && parseAdapter(value, settings.adapter)) return true;
-    error =
-        "--adapter takes vga, vga-mono, ega or none (as in --adapter=ega), not '" + argument + "'";
+    error = "--adapter takes vga, vga-mono, ega or none (as in --adapter=ega), not '" +
+            shownName(argument) + "'";
     return false;
   }
   if (const char* value = optionValue(argument, "--save", hasValue)) {
@@ -77,7 +79,7 @@ bool applyOption(const std::string& argument, FrontendSettings& settings, std::s
   }
   if (argument == "--help") return settings.help = true, true;
   if (argument == "--version") return settings.version = true, true;
-  error = "unknown option '" + argument +
+  error = "unknown option '" + shownName(argument) +
           "'; the front end's options are --display=, --adapter=, --save=, --help and --version "
           "(see ravo --help)";
   return false;
@@ -113,6 +115,27 @@ const char* displayName(DisplayChoice choice) {
   return choice == DisplayChoice::window ? "window" : "terminal";
 }
 
+// The viewer says only that a file was not found; when it was there but could
+// not be read (no permission, a loop of links), one line says why.
+void explainRefusedFile() {
+  std::string path;
+  const int error = platform::lastOpenRefusal(path);
+  if (error == 0 || error == ENOENT) return;
+  std::fprintf(stderr, "ravo: cannot read %s: %s\n", shownName(path).c_str(), std::strerror(error));
+}
+
+// Text that could not be written to standard output (a full disk, a closed
+// file) makes the run a failure, said on standard error.
+int checkStandardOutput(int code) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return code;
+  const int error = platform::consoleFlushError() != 0 ? platform::consoleFlushError() : errno;
+  std::fprintf(stderr, "ravo: writing to standard output failed: %s\n",
+               error != 0 ? std::strerror(error) : "a write was refused");
+  return kFrontendError;
+}
+
 }  // namespace
 
 bool splitArguments(int argc, const char* const* argv, FrontendSettings& settings,
@@ -134,7 +157,8 @@ std::string windowTitle(const std::vector<std::string>& viewerArguments) {
     const std::string& argument = viewerArguments[i];
     if (!argument.empty() && (argument[0] == '-' || argument[0] == '/')) continue;
     const size_t slash = argument.find_last_of('/');
-    return "ravo - " + (slash == std::string::npos ? argument : argument.substr(slash + 1));
+    return "ravo - " +
+           shownName(slash == std::string::npos ? argument : argument.substr(slash + 1));
   }
   return "ravo";
 }
@@ -172,11 +196,11 @@ int frontendMain(int argc, char** argv) {
   }
   if (settings.help) {
     std::fputs(helpText(), stdout);
-    return 0;
+    return checkStandardOutput(0);
   }
   if (settings.version) {
     std::fputs(kVersionLine, stdout);
-    return 0;
+    return checkStandardOutput(0);
   }
 
   PictureLink link;
@@ -215,13 +239,15 @@ int frontendMain(int argc, char** argv) {
 
   platform::attachScreen(screen.get());
   driver::resetViewer();
+  platform::forgetOpenRefusal();
   const int code =
       driver::runViewer(static_cast<int>(settings.viewerArguments.size()), viewerArgv.data());
   platform::consoleFlush();
   platform::attachScreen(nullptr);
   const bool snapshotFailed = snapshot != nullptr && snapshot->failed();
   screen.reset();
-  return snapshotFailed ? kFrontendError : code;
+  if (code != 0) explainRefusedFile();
+  return checkStandardOutput(snapshotFailed ? kFrontendError : code);
 }
 
 }  // namespace ravo::frontend

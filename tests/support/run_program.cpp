@@ -2,9 +2,11 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +92,16 @@ void TempFolder::makeDir(const std::string& name) const {
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workDir, int timeoutSeconds,
                          const std::vector<EnvironmentChange>& environment) {
+  RunSetup setup;
+  setup.timeoutSeconds = timeoutSeconds;
+  setup.environment = environment;
+  return runProgram(program, args, workDir, setup);
+}
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workDir, const RunSetup& setup) {
+  const int timeoutSeconds = setup.timeoutSeconds;
+  const std::vector<EnvironmentChange>& environment = setup.environment;
   ProgramResult result;
   std::vector<std::string> argvText{program};
   argvText.insert(argvText.end(), args.begin(), args.end());
@@ -111,8 +123,26 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     const int in = open("/dev/null", O_RDONLY);
     if (in < 0 || chdir(workDir.c_str()) != 0) _exit(127);
     dup2(in, 0);
-    dup2(out[1], 1);
+    if (setup.standardOutput.empty()) {
+      dup2(out[1], 1);
+    } else {
+      // The pipe's end closes at exec, so the parent sees no standard output.
+      const int file = open(setup.standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0) _exit(127);
+      dup2(file, 1);
+    }
     dup2(err[1], 2);
+    if (setup.fileSizeLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit),
+                         static_cast<rlim_t>(setup.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    if (setup.userId >= 0) {
+      const auto id = static_cast<uid_t>(setup.userId);
+      if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(id)) != 0 || setuid(id) != 0) {
+        _exit(127);
+      }
+    }
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }

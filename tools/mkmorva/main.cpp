@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/shown_name.h"
 #include "tools/mkmorva/common.h"
 #include "tools/mkmorva/mkmorva.h"
 
@@ -25,7 +26,8 @@ constexpr const char* kUsage =
     "--check loads FILE with the viewer's loader and reports what it holds.\n";
 
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "mkmorva: %s\n(mkmorva --help shows the usage)\n", message.c_str());
+  std::fprintf(stderr, "mkmorva: %s\n(mkmorva --help shows the usage)\n",
+               ravo::shownName(message).c_str());
   return 2;
 }
 
