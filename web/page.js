@@ -60,8 +60,14 @@ function viewerOptions() {
   return options;
 }
 
+// The argument as a shell reads it back: bare when safe, else in single quotes;
+// control characters as \xNN in bash's $'...' quotes, never raw.
 function shellQuote(argument) {
   if (/^[A-Za-z0-9_.,:+=@%/-]+$/.test(argument)) return argument;
+  if (/[\x00-\x1F\x7F]/.test(argument)) {
+    return "$'" + argument.replace(/[\\']/g, (c) => '\\' + c).replace(/[\x00-\x1F\x7F]/g,
+        (c) => '\\x' + c.charCodeAt(0).toString(16).padStart(2, '0')) + "'";
+  }
   return "'" + argument.replace(/'/g, "'\\''") + "'";
 }
 
@@ -317,7 +323,13 @@ async function openPicture(file) {
   delete document.body.dataset.drawnMs;
   delete document.body.dataset.drawingMs;
   delete document.body.dataset.exitCode;
-  picture = await readFile(file);
+  try {
+    picture = await readFile(file);
+  } catch (error) {
+    stopRun();
+    setState('failed', 'The file could not be read (' + error.message + '); choose another.');
+    return;
+  }
   // Keys go to the viewer from here on, not to the file chooser.
   if (document.activeElement && document.activeElement.type === 'file') {
     document.activeElement.blur();
@@ -330,7 +342,15 @@ $('picture').addEventListener('change', (event) => {
   if (event.target.files.length > 0) openPicture(event.target.files[0]);
 });
 $('palette').addEventListener('change', async (event) => {
-  paletteFile = event.target.files.length > 0 ? await readFile(event.target.files[0]) : null;
+  try {
+    paletteFile = event.target.files.length > 0 ? await readFile(event.target.files[0]) : null;
+  } catch (error) {
+    paletteFile = null;
+    event.target.value = '';
+    setState('failed', 'The palette file could not be read (' + error.message + ').');
+    showCommand();
+    return;
+  }
   showCommand();
   startRun();
 });

@@ -21,6 +21,7 @@ import argparse
 import base64
 import fcntl
 import os
+import re
 import shlex
 import shutil
 import struct
@@ -86,9 +87,22 @@ class Page:
         self.scratch = scratch
         b.call("Emulation.setDeviceMetricsOverride", width=1400, height=1100, deviceScaleFactor=1,
                mobile=False)
+        self.url = url
+        b.call("Network.enable")
         b.open(url)
         if not b.wait_for("document.body.dataset.state === 'idle'", 30):
             fail("the page did not load: " + str(self.status()))
+
+    def check_requests(self):
+        """The page and its worker asked for nothing but the page's own files."""
+        self.b.evaluate("1")  # takes in the events that came meanwhile
+        urls = [e["params"]["request"]["url"] for e in self.b.events
+                if e["method"] == "Network.requestWillBeSent"]
+        if not urls:
+            fail("no requests were seen; the check below would prove nothing")
+        foreign = [u for u in urls if not u.startswith((self.url, "blob:", "data:"))]
+        if foreign:
+            fail("the page reached beyond its own files: %s" % foreign[:5])
 
     def status(self):
         return self.b.evaluate("document.body.dataset.state + ': ' + "
@@ -327,6 +341,23 @@ def case_files(page, chosen, scratch, mkmorva):
     page.open_picture(bare)
     compare_ending(page, scratch, "picture without extension")
 
+    # A name with control bytes, which the viewer's message repeats: the page
+    # shows them as \xNN, in its text and in its command line, never raw (the
+    # native program may pass them on raw or escape them itself).
+    name = "esc\x1b[31mred\x07.gif"
+    with open(os.path.join(scratch, name), "wb") as f:
+        f.write(b"not a GIF")
+    page.open_picture(os.path.join(scratch, name))
+    page.wait_until(["done"])
+    code, text, _ = page.native("ravo " + shlex.quote(name), scratch, save=False)
+    shown = re.sub(r"[\x00-\x09\x0b-\x1f\x7f]", lambda m: "\\x%02x" % ord(m.group()), text)
+    if page.text() != shown or "\x1b" in page.text() or page.exit_code() != code:
+        fail("control bytes: the page said %r with exit code %d; natively %r with %d" % (
+            page.text(), page.exit_code(), text, code))
+    if page.command() != "ravo $'esc\\x1b[31mred\\x07.gif'":
+        fail("control bytes: the command line is shown as %r" % page.command())
+    print("ok: control bytes in a name: %s: %r" % (page.command(), page.text().splitlines()[-1]))
+
 
 def case_key(page, chosen):
     """The key wait holds until a key or a click on the screen, then the viewer ends.
@@ -409,6 +440,7 @@ def main():
                 case_files(page, chosen, scratch, mkmorva)
             else:
                 case_key(page, chosen)
+            page.check_requests()
     finally:
         server.shutdown()
         shutil.rmtree(scratch, ignore_errors=True)
