@@ -107,7 +107,7 @@ int16_t emitRow(const uint8_t* row, uint16_t length) {
 
 bool screenComplete() {
   if (!interlaceActive) return render::belowScreen();
-  if (pass < 4) return false;
+  if (pass < kLastPass) return false;
   const int16_t at = render::currentRow();
   return at < 0 || asUnsigned(at) >= imageHeight || !storedRowAt(at) || render::belowScreen();
 }
