@@ -85,9 +85,16 @@ bool applyOption(const std::string& argument, FrontendSettings& settings, std::s
   return false;
 }
 
+// What --display=auto found when it ended with no screen: why the screens that
+// were there could not be used, and whether a graphics mode was then set.
+struct NothingShown {
+  std::vector<std::string> problems;
+  bool graphicsSet = false;
+};
+
 // The screen that --display asks for; nullptr with why set when it cannot be made.
 std::unique_ptr<platform::Screen> makeScreen(DisplayChoice choice, const std::string& title,
-                                             std::string& why) {
+                                             std::string& why, NothingShown& nothing) {
   switch (choice) {
     case DisplayChoice::none:
       return makeNoneScreen();
@@ -100,15 +107,46 @@ std::unique_ptr<platform::Screen> makeScreen(DisplayChoice choice, const std::st
   }
   // auto: the window where a display server answers, else the terminal where
   // standard output is one, else nothing; a screen that cannot be made gives way
-  // to the next.
-  std::string ignored;
-  if (displayServerAnswers()) {
-    if (auto screen = makeWindowScreen(title, ignored)) return screen;
+  // to the next, and why is kept for when nothing is shown at all.
+  if (displayServerNamed()) {
+    const std::string problem = windowModuleProblem();
+    std::string failed;
+    if (!problem.empty()) {
+      nothing.problems.push_back(problem);
+    } else if (displayServerAnswers()) {
+      if (auto screen = makeWindowScreen(title, failed)) return screen;
+      nothing.problems.push_back(failed);
+    }
   }
-  if (isatty(STDOUT_FILENO) && terminalScreenBuilt()) {
-    if (auto screen = makeTerminalScreen(ignored)) return screen;
+  if (isatty(STDOUT_FILENO)) {
+    const std::string problem = terminalModuleProblem();
+    std::string failed;
+    if (!problem.empty()) {
+      nothing.problems.push_back(problem);
+    } else {
+      if (auto screen = makeTerminalScreen(failed)) return screen;
+      nothing.problems.push_back(failed);
+    }
   }
-  return makeNoneScreen();
+  return makeNoneScreen(&nothing.graphicsSet);
+}
+
+// After a run of --display=auto that showed nothing although the viewer drew:
+// why, and how to keep the screen (unless --save already does).
+void reportNothingShown(const NothingShown& nothing, bool saving) {
+  if (!nothing.graphicsSet) return;
+  for (const std::string& problem : nothing.problems) {
+    std::fprintf(stderr, "ravo: nothing was shown: %s\n", problem.c_str());
+  }
+  if (saving) return;
+  if (nothing.problems.empty()) {
+    std::fputs(
+        "ravo: nothing was shown (no display server answers and standard output is not a "
+        "terminal); add --save=FILE.png to keep the screen as a PNG\n",
+        stderr);
+  } else {
+    std::fputs("ravo: add --save=FILE.png to keep the screen as a PNG\n", stderr);
+  }
 }
 
 const char* displayName(DisplayChoice choice) {
@@ -211,8 +249,9 @@ int frontendMain(int argc, char** argv) {
 
   platform::powerOn(settings.adapter);
   std::string why;
+  NothingShown nothing;
   std::unique_ptr<platform::Screen> screen =
-      makeScreen(settings.display, windowTitle(settings.viewerArguments), why);
+      makeScreen(settings.display, windowTitle(settings.viewerArguments), why, nothing);
   if (screen == nullptr) {
     std::fprintf(stderr, "ravo: cannot show the %s screen: %s\n", displayName(settings.display),
                  why.c_str());
@@ -247,6 +286,7 @@ int frontendMain(int argc, char** argv) {
   const bool snapshotFailed = snapshot != nullptr && snapshot->failed();
   screen.reset();
   if (code != 0) explainRefusedFile();
+  reportNothingShown(nothing, !settings.savePath.empty());
   return checkStandardOutput(snapshotFailed ? kFrontendError : code);
 }
 

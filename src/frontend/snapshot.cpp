@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,14 @@ bool encodePng(std::FILE* file, uint32_t width, uint32_t height, png_bytep* rows
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, 16);
+  // Every mode fills a 4:3 screen. Where its pixels are not square (the EGA's 640 x
+  // 350), pHYs gives their aspect, so that other viewers show the screen at 4:3:
+  // width / across = (4/3) height / down, i.e. across : down = 3 width : 4 height.
+  const uint32_t across = 3 * width, down = 4 * height;
+  if (across != down) {
+    const uint32_t common = std::gcd(across, down);
+    png_set_pHYs(png, info, across / common, down / common, PNG_RESOLUTION_UNKNOWN);
+  }
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);

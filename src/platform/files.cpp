@@ -25,9 +25,25 @@ void noteRefusal(const char* path, int error) {
   refusedError = error;
 }
 
+// The file that exists only in memory (setMemoryFile).
+std::string memoryFileName;
+std::vector<uint8_t> memoryFileBytes;
+
 }  // namespace
 
+void setMemoryFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  memoryFileName = name;
+  memoryFileBytes = name.empty() ? std::vector<uint8_t>{} : bytes;
+}
+
 std::FILE* openReadOnly(const char* path) {
+  if (!memoryFileName.empty() && path != nullptr && memoryFileName == path &&
+      !memoryFileBytes.empty()) {
+    // Read only, so the bytes are never written through the stream.
+    refusedPath.clear();
+    refusedError = 0;
+    return fmemopen(memoryFileBytes.data(), memoryFileBytes.size(), "rb");
+  }
   // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none
   // comes. Reads are blocking again once it is open: a FIFO or a pipe with a
   // writer is read as a stream, one without reads as an empty file.

@@ -118,7 +118,10 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     throw std::runtime_error("pipe failed");
   }
   const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
+  if (child < 0) {
+    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+    throw std::runtime_error("fork failed");
+  }
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
     if (in < 0 || chdir(workDir.c_str()) != 0) _exit(127);
@@ -184,8 +187,14 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
 
   // Outputs closed: the program has ended, or ends soon; the deadline still holds.
   int status = 0;
-  while (!result.timedOut && waitpid(child, &status, WNOHANG) != child) {
-    if (millisecondsLeft(deadline) == 0) {
+  bool reaped = false;
+  while (!result.timedOut && !reaped) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) {
+      reaped = true;
+    } else if (done < 0 && errno != EINTR) {
+      return result;  // no child to wait for: nothing is known of its end
+    } else if (millisecondsLeft(deadline) == 0) {
       result.timedOut = true;
     } else {
       poll(nullptr, 0, 5);
@@ -193,8 +202,9 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
   }
   if (result.timedOut) {
     kill(child, SIGKILL);
-    waitpid(child, &status, 0);
+    reaped = waitpid(child, &status, 0) == child;
   }
+  if (!reaped) return result;
   if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
