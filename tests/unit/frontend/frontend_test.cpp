@@ -150,6 +150,16 @@ class FrontendProgram : public ::testing::Test {
   test::ProgramResult run(const std::vector<std::string>& arguments) {
     return runRavo(folder_, arguments);
   }
+  // A copy of the build's ravo in folder bin/ with RAVO.MRV beside it and no
+  // screen module anywhere it looks.
+  fs::path loneBinary() const {
+    const fs::path lone = folder_ / "bin" / "ravo";
+    fs::create_directories(lone.parent_path());
+    fs::copy_file(RAVO_BINARY, lone);
+    fs::permissions(lone, fs::perms::owner_all);
+    fs::copy_file(fs::path(RAVO_BUILD_DIR) / "RAVO.MRV", lone.parent_path() / "RAVO.MRV");
+    return lone;
+  }
   test::TempFolder scratch_;
   const fs::path folder_ = scratch_.path();
 };
@@ -395,11 +405,7 @@ TEST_F(FrontendProgram, AMissingOrBrokenScreenModuleIsReportedAsAnUnavailableScr
 TEST_F(FrontendProgram, AutoSaysWhichScreenModuleIsMissing) {
   // A display server is named, but the binary has no window module beside it nor
   // in an installed tree: auto shows nothing and says what to install or copy.
-  const fs::path lone = folder_ / "bin" / "ravo";
-  fs::create_directories(lone.parent_path());
-  fs::copy_file(RAVO_BINARY, lone);
-  fs::permissions(lone, fs::perms::owner_all);
-  fs::copy_file(fs::path(RAVO_BUILD_DIR) / "RAVO.MRV", lone.parent_path() / "RAVO.MRV");
+  const fs::path lone = loneBinary();
   const std::string bin = fs::canonical(lone.parent_path()).string();
   const std::string missing =
       "ravo: nothing was shown: the window screen module ravo-window.so is neither beside ravo "
@@ -459,11 +465,7 @@ int runOnTerminal(const std::string& program, const std::vector<std::string>& ar
 
 TEST_F(FrontendProgram, AutoSaysThatTheTerminalModuleIsMissing) {
   // Standard output is a terminal, but the binary has no terminal module.
-  const fs::path lone = folder_ / "bin" / "ravo";
-  fs::create_directories(lone.parent_path());
-  fs::copy_file(RAVO_BINARY, lone);
-  fs::permissions(lone, fs::perms::owner_all);
-  fs::copy_file(fs::path(RAVO_BUILD_DIR) / "RAVO.MRV", lone.parent_path() / "RAVO.MRV");
+  const fs::path lone = loneBinary();
   const fs::path errPath = folder_ / "err.txt";
   ASSERT_EQ(runOnTerminal(lone.string(), {"-r200"}, errPath), 0);
   std::ifstream in(errPath);
