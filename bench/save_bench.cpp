@@ -96,9 +96,8 @@ Screen drawPhoto(bool uniform) {
     close(devNull);
     close(savedOut);
     fs::current_path(before);
-    ravo::testing::IndexedPng read;
-    std::string why;
-    if (ravo::testing::readIndexedPng(png, read, why)) {
+    const ravo::test::IndexedPng read = ravo::test::readIndexedPng(png);
+    if (read.ok) {
       s.width = read.width;
       s.height = read.height;
       s.indices = read.indices;

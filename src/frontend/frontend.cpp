@@ -4,11 +4,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "common/options.h"
+#include "common/shown_name.h"
+#include "driver/options.h"
 #include "driver/run.h"
+#include "frontend/fit_palette.h"
+#include "frontend/picture_path.h"
 #include "frontend/screens/screens.h"
 #include "frontend/snapshot.h"
 #include "platform/console.h"
@@ -57,13 +64,13 @@ bool applyOption(const std::string& argument, FrontendSettings& settings, std::s
   if (const char* value = optionValue(argument, "--display", hasValue)) {
     if (hasValue && parseDisplay(value, settings.display)) return true;
     error = "--display takes auto, window, terminal or none (as in --display=none), not '" +
-            argument + "'";
+            shownName(argument) + "'";
     return false;
   }
   if (const char* value = optionValue(argument, "--adapter", hasValue)) {
     if (hasValue && parseAdapter(value, settings.adapter)) return true;
-    error =
-        "--adapter takes vga, vga-mono, ega or none (as in --adapter=ega), not '" + argument + "'";
+    error = "--adapter takes vga, vga-mono, ega or none (as in --adapter=ega), not '" +
+            shownName(argument) + "'";
     return false;
   }
   if (const char* value = optionValue(argument, "--save", hasValue)) {
@@ -76,15 +83,23 @@ bool applyOption(const std::string& argument, FrontendSettings& settings, std::s
   }
   if (argument == "--help") return settings.help = true, true;
   if (argument == "--version") return settings.version = true, true;
-  error = "unknown option '" + argument +
-          "'; the front end's options are --display=, --adapter=, --save=, --help and --version "
-          "(see ravo --help)";
+  if (argument == "--fit-palette") return settings.fitPalette = true, true;
+  error = "unknown option '" + shownName(argument) +
+          "'; the front end's options are --display=, --adapter=, --save=, --fit-palette, --help "
+          "and --version (see ravo --help)";
   return false;
 }
 
+// What --display=auto found when it ended with no screen: why the screens that
+// were there could not be used, and whether a graphics mode was then set.
+struct NothingShown {
+  std::vector<std::string> problems;
+  bool graphicsSet = false;
+};
+
 // The screen that --display asks for; nullptr with why set when it cannot be made.
 std::unique_ptr<platform::Screen> makeScreen(DisplayChoice choice, const std::string& title,
-                                             std::string& why) {
+                                             std::string& why, NothingShown& nothing) {
   switch (choice) {
     case DisplayChoice::none:
       return makeNoneScreen();
@@ -97,19 +112,120 @@ std::unique_ptr<platform::Screen> makeScreen(DisplayChoice choice, const std::st
   }
   // auto: the window where a display server answers, else the terminal where
   // standard output is one, else nothing; a screen that cannot be made gives way
-  // to the next.
-  std::string ignored;
-  if (displayServerAnswers()) {
-    if (auto screen = makeWindowScreen(title, ignored)) return screen;
+  // to the next, and why is kept for when nothing is shown at all.
+  if (displayServerNamed()) {
+    const std::string problem = windowModuleProblem();
+    std::string failed;
+    if (!problem.empty()) {
+      nothing.problems.push_back(problem);
+    } else if (displayServerAnswers()) {
+      if (auto screen = makeWindowScreen(title, failed)) return screen;
+      nothing.problems.push_back(failed);
+    }
   }
-  if (isatty(STDOUT_FILENO) && terminalScreenBuilt()) {
-    if (auto screen = makeTerminalScreen(ignored)) return screen;
+  if (isatty(STDOUT_FILENO)) {
+    const std::string problem = terminalModuleProblem();
+    std::string failed;
+    if (!problem.empty()) {
+      nothing.problems.push_back(problem);
+    } else {
+      if (auto screen = makeTerminalScreen(failed)) return screen;
+      nothing.problems.push_back(failed);
+    }
   }
-  return makeNoneScreen();
+  return makeNoneScreen(&nothing.graphicsSet);
+}
+
+// After a run of --display=auto that showed nothing although the viewer drew:
+// why, and how to keep the screen (unless --save already does).
+void reportNothingShown(const NothingShown& nothing, bool saving) {
+  if (!nothing.graphicsSet) return;
+  for (const std::string& problem : nothing.problems) {
+    std::fprintf(stderr, "ravo: nothing was shown: %s\n", problem.c_str());
+  }
+  if (saving) return;
+  if (nothing.problems.empty()) {
+    std::fputs(
+        "ravo: nothing was shown (no display server answers and standard output is not a "
+        "terminal); add --save=FILE.png to keep the screen as a PNG\n",
+        stderr);
+  } else {
+    std::fputs("ravo: add --save=FILE.png to keep the screen as a PNG\n", stderr);
+  }
 }
 
 const char* displayName(DisplayChoice choice) {
   return choice == DisplayChoice::window ? "window" : "terminal";
+}
+
+// The viewer says only that a file was not found; when it was there but could
+// not be read (no permission, a loop of links), one line says why.
+void explainRefusedFile() {
+  std::string path;
+  const int error = platform::lastOpenRefusal(path);
+  if (error == 0 || error == ENOENT) return;
+  std::fprintf(stderr, "ravo: cannot read %s: %s\n", shownName(path).c_str(), std::strerror(error));
+}
+
+// Text that could not be written to standard output (a full disk, a closed
+// file) makes the run a failure, said on standard error.
+int checkStandardOutput(int code) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return code;
+  const int error = platform::consoleFlushError() != 0 ? platform::consoleFlushError() : errno;
+  std::fprintf(stderr, "ravo: writing to standard output failed: %s\n",
+               error != 0 ? std::strerror(error) : "a write was refused");
+  return kFrontendError;
+}
+
+// The name under which the palette made by --fit-palette is handed to the
+// viewer (a /NAME of at most 15 characters); it lives in memory only.
+constexpr const char* kFittedPaletteName = "(fitted).MRV";
+
+// For --fit-palette: reads the viewer's options from its arguments as the viewer
+// will, makes a palette for the picture in memory, and adds the arguments that
+// make the viewer use it: /NAME of the palette, and -a10 unless an -a is given.
+// Changes nothing when there is no picture to fit (a bad switch, no source, a
+// test pattern, a picture that cannot be read): the viewer then runs as asked
+// and reports what is wrong itself.
+void fitPalette(std::vector<std::string>& arguments, platform::AdapterKind adapter) {
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  std::string ignored;
+  platform::captureConsole(&ignored);  // a bad switch is the viewer's to report
+  resetOptions();
+  const int source = driver::parseOptions(static_cast<int>(argv.size()), argv.data());
+  platform::captureConsole(nullptr);
+  const ViewerOptions& options = viewerOptions();
+  if (source < 0 || source >= static_cast<int>(arguments.size()) || options.cubeTest == 1) {
+    resetOptions();
+    return;
+  }
+  PaletteRequest request;
+  platform::PathParts parts = platform::splitPath(arguments[static_cast<size_t>(source)]);
+  if (parts.ext.empty()) parts.ext = ".gif";
+  request.picturePath = platform::joinPath(parts);
+  request.uniform = options.uniformMode == 1;
+  request.ega = adapter == platform::AdapterKind::ega || options.requestedMode == 1;
+  request.screenWidth = request.ega ? 640 : options.requestedMode >= 14 ? 800 : 640;
+  request.screenHeight = request.ega ? 350 : options.requestedMode >= 14 ? 600 : 480;
+  std::vector<uint8_t> bytes;
+  std::string why;
+  const bool made = makePictureFile(request, &bytes, &why);
+  driver::resetViewer();
+  if (!made) return;
+  std::vector<std::string> added;
+  const bool gammaGiven =
+      std::any_of(arguments.begin() + 1, arguments.begin() + source, [](const std::string& a) {
+        return a.size() >= 2 && a[0] == '-' && (a[1] == 'a' || a[1] == 'A');
+      });
+  if (!gammaGiven) added.push_back("-a10");
+  if (!bytes.empty()) {
+    platform::setMemoryFile(kFittedPaletteName, bytes);
+    added.push_back(std::string("/") + kFittedPaletteName);
+  }
+  arguments.insert(arguments.begin() + source, added.begin(), added.end());
 }
 
 }  // namespace
@@ -133,7 +249,8 @@ std::string windowTitle(const std::vector<std::string>& viewerArguments) {
     const std::string& argument = viewerArguments[i];
     if (!argument.empty() && (argument[0] == '-' || argument[0] == '/')) continue;
     const size_t slash = argument.find_last_of('/');
-    return "ravo - " + (slash == std::string::npos ? argument : argument.substr(slash + 1));
+    return "ravo - " +
+           shownName(slash == std::string::npos ? argument : argument.substr(slash + 1));
   }
   return "ravo";
 }
@@ -152,12 +269,18 @@ const char* helpText() {
          "  --adapter=vga|vga-mono|ega|none\n"
          "                     the emulated display adapter (default vga: VGA colour)\n"
          "  --save=FILE.png    save the screen at the key wait as an 8-bit indexed PNG\n"
+         "  --fit-palette      show the picture with 16 colours chosen for it (made in memory,\n"
+         "                     no file is written): EGA colours in the EGA mode, uniform-mode\n"
+         "                     colours with -u; the screen gamma is 1.0 (-a10) unless -a is\n"
+         "                     given, as the colours are chosen for it\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "\n"
          "Viewer options: -r### -g### -b### (colour-cube test), -a## (screen gamma),\n"
          "-v## (input gamma), -u# (uniform dither), -m### (800 x 600 mode), -e (EGA),\n"
-         "/NAME (palette file). Run ravo without arguments for the viewer's own usage text.\n";
+         "/NAME (palette file). Run ravo without arguments for the viewer's own usage text.\n"
+         "An argument that begins with '/' is the picture when it names an existing file or\n"
+         "ends in .gif; any other is the palette option /NAME.\n";
 }
 
 int frontendMain(int argc, char** argv) {
@@ -169,17 +292,27 @@ int frontendMain(int argc, char** argv) {
   }
   if (settings.help) {
     std::fputs(helpText(), stdout);
-    return 0;
+    return checkStandardOutput(0);
   }
   if (settings.version) {
     std::fputs(kVersionLine, stdout);
-    return 0;
+    return checkStandardOutput(0);
   }
+
+  PictureLink link;
+  if (!resolveAbsolutePicture(settings.viewerArguments, link, error)) {
+    std::fprintf(stderr, "ravo: %s\n", error.c_str());
+    return kFrontendError;
+  }
+
+  // The palette is made before any screen opens.
+  if (settings.fitPalette) fitPalette(settings.viewerArguments, settings.adapter);
 
   platform::powerOn(settings.adapter);
   std::string why;
+  NothingShown nothing;
   std::unique_ptr<platform::Screen> screen =
-      makeScreen(settings.display, windowTitle(settings.viewerArguments), why);
+      makeScreen(settings.display, windowTitle(settings.viewerArguments), why, nothing);
   if (screen == nullptr) {
     std::fprintf(stderr, "ravo: cannot show the %s screen: %s\n", displayName(settings.display),
                  why.c_str());
@@ -205,13 +338,18 @@ int frontendMain(int argc, char** argv) {
   viewerArgv.push_back(nullptr);
 
   platform::attachScreen(screen.get());
+  driver::resetViewer();
+  platform::forgetOpenRefusal();
   const int code =
       driver::runViewer(static_cast<int>(settings.viewerArguments.size()), viewerArgv.data());
   platform::consoleFlush();
   platform::attachScreen(nullptr);
+  platform::setMemoryFile("", {});
   const bool snapshotFailed = snapshot != nullptr && snapshot->failed();
   screen.reset();
-  return snapshotFailed ? kFrontendError : code;
+  if (code != 0) explainRefusedFile();
+  reportNothingShown(nothing, !settings.savePath.empty());
+  return checkStandardOutput(snapshotFailed ? kFrontendError : code);
 }
 
 }  // namespace ravo::frontend

@@ -21,6 +21,7 @@ struct FrontendSettings {
   std::string savePath;                                              // --save=, empty for none
   bool help = false;                                                 // --help
   bool version = false;                                              // --version
+  bool fitPalette = false;                                           // --fit-palette
   std::vector<std::string> viewerArguments;  // argv[0] and every other argument
 };
 
@@ -31,8 +32,8 @@ bool splitArguments(int argc, const char* const* argv, FrontendSettings& setting
                     std::string& error);
 
 // "ravo - NAME", NAME being the last path component of the first viewer argument
-// that is not an option (one that begins with neither '-' nor '/'); "ravo" when
-// there is none.
+// that is not an option (one that begins with neither '-' nor '/'), its control
+// bytes shown escaped; "ravo" when there is none.
 std::string windowTitle(const std::vector<std::string>& viewerArguments);
 
 // Front-end help for --help and the version line for --version.

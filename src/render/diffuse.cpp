@@ -272,6 +272,9 @@ int16_t currentRow() {
 void setCurrentRow(int16_t row) {
   drawRow = row;
 }
+bool belowScreen() {
+  return drawRow >= screenHeight();
+}
 uint8_t* indexRow() {
   return indices;
 }
@@ -333,12 +336,6 @@ int16_t clampByte(int16_t value) {
   if (value < 0) return 0;
   if (value > 255) return 255;
   return value;
-}
-
-int16_t muldiv(int16_t a, int16_t b, int16_t c) {
-  if (c == 0) return 0;
-  const int32_t product = int32_t{a} * int32_t{b};
-  return saturate16(product / c);  // C++ division truncates toward zero
 }
 
 void setDiffuseSourcesForTests(const DiffuseSources& sources) {

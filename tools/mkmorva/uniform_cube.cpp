@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "driver/options.h"
 #include "palette/loader.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "render/simplex.h"
 
 namespace ravo::mkmorva {
@@ -64,13 +64,21 @@ void locateSlices(const std::vector<int16_t>& values, size_t first, size_t strid
 }  // namespace
 
 int16_t loadWithViewer(const std::string& path, bool uniform, std::string* messages) {
-  const char* argv[] = {"mkmorva", "-u"};
-  driver::resetOptions();
-  if (uniform) driver::parseOptions(2, argv);
   palette::resetPalette();
   platform::captureConsole(messages);
-  const int16_t result = palette::loadPaletteFile(path.c_str(), path.c_str());
+  const int16_t result =
+      palette::loadPaletteFileForMode(path.c_str(), path.c_str(), uniform ? 1 : 0);
   platform::captureConsole(nullptr);
+  return result;
+}
+
+int16_t loadBytesWithViewer(const std::vector<uint8_t>& bytes, bool uniform,
+                            std::string* messages) {
+  // A name no file is looked up by: the loader's first open finds the bytes.
+  const std::string name = "(palette in memory)";
+  platform::setMemoryFile(name, bytes);
+  const int16_t result = loadWithViewer(name, uniform, messages);
+  platform::setMemoryFile("", {});
   return result;
 }
 

@@ -11,12 +11,15 @@ void noDelay(uint16_t) {}
 
 class NoneScreen : public platform::Screen {
  public:
-  NoneScreen() : previousDelay_(platform::setDelayHandler(noDelay)) {}
+  explicit NoneScreen(bool* graphicsSet)
+      : graphicsSet_(graphicsSet), previousDelay_(platform::setDelayHandler(noDelay)) {}
   ~NoneScreen() override { platform::setDelayHandler(previousDelay_); }
   NoneScreen(const NoneScreen&) = delete;
   NoneScreen& operator=(const NoneScreen&) = delete;
 
-  void modeChanged(uint8_t, bool, uint16_t, uint16_t) override {}
+  void modeChanged(uint8_t, bool graphics, uint16_t, uint16_t) override {
+    if (graphics && graphicsSet_ != nullptr) *graphicsSet_ = true;
+  }
   void paletteChanged() override {}
   void rowsWritten(uint16_t, uint16_t) override {}
   bool keyAvailable() override { return true; }
@@ -25,12 +28,13 @@ class NoneScreen : public platform::Screen {
   void toneOff() override {}
 
  private:
+  bool* graphicsSet_;
   platform::DelayHandler previousDelay_;
 };
 }  // namespace
 
-std::unique_ptr<platform::Screen> makeNoneScreen() {
-  return std::make_unique<NoneScreen>();
+std::unique_ptr<platform::Screen> makeNoneScreen(bool* graphicsSet) {
+  return std::make_unique<NoneScreen>(graphicsSet);
 }
 
 }  // namespace ravo::frontend

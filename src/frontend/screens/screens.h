@@ -9,8 +9,9 @@
 namespace ravo::frontend {
 
 // No output; keys always available; no tone; while it is alive the platform's
-// delays take no time (the beep's pauses need no speaker).
-std::unique_ptr<platform::Screen> makeNoneScreen();
+// delays take no time (the beep's pauses need no speaker). When graphicsSet is
+// given, it is set once a graphics mode is set (there was something to show).
+std::unique_ptr<platform::Screen> makeNoneScreen(bool* graphicsSet = nullptr);
 
 // A window (SDL2). nullptr when the window screen was not built or no display
 // server answers; why then says what went wrong and what to do.
@@ -20,8 +21,13 @@ std::unique_ptr<platform::Screen> makeWindowScreen(const std::string& title, std
 // was not built or standard output is no terminal; why says so.
 std::unique_ptr<platform::Screen> makeTerminalScreen(std::string& why);
 
-bool windowScreenBuilt();
 bool terminalScreenBuilt();
+// Why the module of that screen cannot be used (missing, does not load, from
+// another build), with what to install or copy; empty when it can.
+std::string windowModuleProblem();
+std::string terminalModuleProblem();
+// Whether DISPLAY or WAYLAND_DISPLAY names a display server (nothing is loaded).
+bool displayServerNamed();
 // True when a display server accepts a connection (what --display=auto asks).
 bool displayServerAnswers();
 

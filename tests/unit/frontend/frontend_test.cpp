@@ -11,7 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +21,7 @@
 #include "palette/loader.h"
 #include "platform/devices.h"
 #include "support/png_read.h"
+#include "support/run_program.h"
 
 namespace ravo::frontend {
 namespace {
@@ -154,73 +155,38 @@ TEST(FrontendArguments, WindowTitleNamesTheSourceFile) {
 
 // --- The program ---------------------------------------------------------------------
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Runs the ravo binary (the build's own, unless another is named) in folder with
 // the arguments after the program name; no display server, standard input from
 // /dev/null, both outputs captured, environment as given on top. A run killed by
-// a signal gives exit code -1.
-RunResult runRavo(const fs::path& folder, const std::vector<std::string>& arguments,
-                  const std::string& binary = RAVO_BINARY,
-                  const std::vector<std::pair<std::string, std::string>>& environment = {}) {
-  const fs::path outPath = folder / "stdout.txt", errPath = folder / "stderr.txt";
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    // No display server, and no fallback video driver that would make a window
-    // nobody sees.
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-    alarm(120);  // a run that waits for a key that never comes ends here
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  RunResult run;
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    run.exitCode = WEXITSTATUS(status);
-  }
-  run.out = readAll(outPath);
-  run.err = readAll(errPath);
-  fs::remove(outPath);
-  fs::remove(errPath);
-  return run;
+// a signal, or still waiting for a key after two minutes, gives exit code -1.
+test::ProgramResult runRavo(const fs::path& folder, const std::vector<std::string>& arguments,
+                            const std::string& binary = RAVO_BINARY,
+                            const std::vector<test::EnvironmentChange>& environment = {}) {
+  // No display server, and no fallback video driver that would make a window
+  // nobody sees.
+  std::vector<test::EnvironmentChange> changes = {
+      {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "x11"}};
+  changes.insert(changes.end(), environment.begin(), environment.end());
+  return test::runProgram(binary, arguments, folder.string(), 120, changes);
 }
 
 class FrontendProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("ravo_frontend_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
+  test::ProgramResult run(const std::vector<std::string>& arguments) {
+    return runRavo(folder_, arguments);
   }
-  void TearDown() override { fs::remove_all(folder_); }
-  RunResult run(const std::vector<std::string>& arguments) { return runRavo(folder_, arguments); }
-  fs::path folder_;
+  // A copy of the build's ravo in folder bin/ with RAVO.MRV beside it and no
+  // screen module anywhere it looks.
+  fs::path loneBinary() const {
+    const fs::path lone = folder_ / "bin" / "ravo";
+    fs::create_directories(lone.parent_path());
+    fs::copy_file(RAVO_BINARY, lone);
+    fs::permissions(lone, fs::perms::owner_all);
+    fs::copy_file(fs::path(RAVO_BUILD_DIR) / "RAVO.MRV", lone.parent_path() / "RAVO.MRV");
+    return lone;
+  }
+  test::TempFolder scratch_;
+  const fs::path folder_ = scratch_.path();
 };
 
 TEST_F(FrontendProgram, FrontEndErrorsGoToStandardErrorWithExitCodeTwo) {
@@ -232,7 +198,7 @@ TEST_F(FrontendProgram, FrontEndErrorsGoToStandardErrorWithExitCodeTwo) {
                                              {"--display=window", "-r200"},
                                              {"--display=terminal", "-r200"}}) {
     SCOPED_TRACE(arguments[0] + " " + arguments[1]);
-    const RunResult result = run(arguments);
+    const test::ProgramResult result = run(arguments);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");  // the viewer never ran
     EXPECT_NE(result.err.find("ravo: "), std::string::npos) << result.err;
@@ -240,11 +206,11 @@ TEST_F(FrontendProgram, FrontEndErrorsGoToStandardErrorWithExitCodeTwo) {
 }
 
 TEST_F(FrontendProgram, VersionAndHelpPrintAndStop) {
-  const RunResult version = run({"--version", "pic"});
+  const test::ProgramResult version = run({"--version", "pic"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "ravo 2.01\n");
   EXPECT_EQ(version.err, "");
-  const RunResult help = run({"-e", "--help"});
+  const test::ProgramResult help = run({"-e", "--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--display=auto|window|terminal|none"), std::string::npos);
   EXPECT_NE(help.out.find("--save=FILE.png"), std::string::npos);
@@ -261,13 +227,13 @@ TEST_F(FrontendProgram, ViewerSeesTheSameArgumentsWhereverTheOptionsStand) {
     std::vector<std::string> spread = viewer;
     spread.insert(spread.begin() + static_cast<long>(spread.size() / 2), "--display=none");
     spread.push_back("--adapter=vga");
-    const RunResult a = run(first), b = run(spread);
+    const test::ProgramResult a = run(first), b = run(spread);
     EXPECT_EQ(a.exitCode, b.exitCode);
     EXPECT_EQ(a.out, b.out);
     EXPECT_EQ(b.err, "");
   }
   // A bad switch is the viewer's own message on standard output.
-  const RunResult bad = run({"--display=none", "-x"});
+  const test::ProgramResult bad = run({"--display=none", "-x"});
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_NE(bad.out.find(" Incorrect Switch -? "), std::string::npos) << bad.out;
   EXPECT_EQ(bad.err, "");
@@ -300,7 +266,7 @@ void writeGif(const fs::path& path, int width, int height,
 
 // The colour an EGA register shows: per channel twice the high bit (bits 0..2 =
 // blue, green, red) plus the low bit (bits 3..5), as 0, 85, 170, 255.
-testing::IndexedPng::Colour egaColour(uint8_t reg) {
+test::IndexedPng::Colour egaColour(uint8_t reg) {
   auto level = [reg](int high, int low) {
     return static_cast<uint8_t>(85 * (2 * ((reg >> high) & 1) + ((reg >> low) & 1)));
   };
@@ -311,7 +277,7 @@ testing::IndexedPng::Colour egaColour(uint8_t reg) {
 // the EGA colours, the picture of palette colours as exactly their indices.
 TEST_F(FrontendProgram, SaveWithEgaGivesTheEgaScreenInItsColours) {
   // The colours and EGA registers of the palette file the run will load.
-  driver::resetOptions();
+  resetOptions();
   palette::resetPalette();
   ASSERT_EQ(palette::loadPaletteFile(RAVO_BINARY, "RAVO.MRV"), 0)
       << "the build writes RAVO.MRV beside ravo";
@@ -327,17 +293,16 @@ TEST_F(FrontendProgram, SaveWithEgaGivesTheEgaScreenInItsColours) {
   }
   writeGif(folder_ / "pic.gif", width, height, colours, pixels);
 
-  const RunResult result = run({"--display=none", "--save=out.png", "-e", "pic.gif"});
+  const test::ProgramResult result = run({"--display=none", "--save=out.png", "-e", "pic.gif"});
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_EQ(result.err, "");
-  testing::IndexedPng png;
-  std::string why;
-  ASSERT_TRUE(testing::readIndexedPng((folder_ / "out.png").string(), png, why)) << why;
+  const test::IndexedPng png = test::readIndexedPng((folder_ / "out.png").string());
+  ASSERT_TRUE(png.ok) << png.error;
   EXPECT_EQ(png.width, 640u);
   EXPECT_EQ(png.height, 350u);
   ASSERT_EQ(png.palette.size(), 16u);
   for (int i = 0; i < 16; ++i) {
-    const testing::IndexedPng::Colour expected = egaColour(registers[i]);
+    const test::IndexedPng::Colour expected = egaColour(registers[i]);
     EXPECT_EQ(png.palette[i].r, expected.r) << i;
     EXPECT_EQ(png.palette[i].g, expected.g) << i;
     EXPECT_EQ(png.palette[i].b, expected.b) << i;
@@ -354,19 +319,37 @@ TEST_F(FrontendProgram, SaveWithEgaGivesTheEgaScreenInItsColours) {
 }
 
 TEST_F(FrontendProgram, AnUnwritablePngIsAFrontEndErrorThatLeavesTheViewerOutputAlone) {
-  const RunResult plain = run({"--display=none", "-r200"});
-  const RunResult failed = run({"--display=none", "--save=no/such/folder/out.png", "-r200"});
+  const test::ProgramResult plain = run({"--display=none", "-r200"});
+  const test::ProgramResult failed =
+      run({"--display=none", "--save=no/such/folder/out.png", "-r200"});
   EXPECT_EQ(plain.exitCode, 0);
   EXPECT_EQ(failed.exitCode, 2);
   EXPECT_EQ(failed.out, plain.out);
   EXPECT_NE(failed.err.find("no/such/folder/out.png"), std::string::npos) << failed.err;
 }
 
-TEST_F(FrontendProgram, AutoWithoutDisplayOrTerminalRunsWithoutAScreen) {
-  // Standard output is a file and no display server answers: no screen, no error.
-  const RunResult result = run({"--save=out.png", "-r200"});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.err, "");
+TEST_F(FrontendProgram, AutoWithoutDisplayOrTerminalSaysThatNothingWasShown) {
+  // Standard output is a file and no display server answers: no screen. One line
+  // says so when the viewer drew and nothing keeps the screen; the exit code is
+  // the viewer's.
+  const std::string line =
+      "ravo: nothing was shown (no display server answers and standard output is not a "
+      "terminal); add --save=FILE.png to keep the screen as a PNG\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string err;
+  };
+  for (const Case& c : {Case{{"-r200"}, 0, line}, Case{{"--display=auto", "-e", "-g9"}, 0, line},
+                        Case{{"--save=out.png", "-r200"}, 0, ""},  // the screen is kept
+                        Case{{"--display=none", "-r200"}, 0, ""},  // nothing was asked for
+                        Case{{}, 0, ""},                           // the usage text
+                        Case{{"missing.gif"}, 1, ""}}) {           // nothing drawn
+    SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments.back());
+    const test::ProgramResult result = run(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.err, c.err);
+  }
   EXPECT_TRUE(fs::exists(folder_ / "out.png"));
 }
 
@@ -392,7 +375,8 @@ TEST_F(FrontendProgram, AScreenModuleIsOpenedOnlyForItsOwnScreen) {
            Case{{"--display=terminal", "-r200"}, 2, false, terminalBuilt},
        }) {
     SCOPED_TRACE(c.arguments[0]);
-    const RunResult result = runRavo(folder_, c.arguments, RAVO_BINARY, {{"LD_DEBUG", "files"}});
+    const test::ProgramResult result =
+        runRavo(folder_, c.arguments, RAVO_BINARY, {{"LD_DEBUG", "files"}});
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
     const bool window =
         result.err.find("file=" + (binaryFolder / "ravo-window.so").string()) != std::string::npos;
@@ -423,24 +407,111 @@ TEST_F(FrontendProgram, AMissingOrBrokenScreenModuleIsReportedAsAnUnavailableScr
     const char* display;
     const char* message;
   };
-  for (Case c : {Case{"--display=window",
-                      "ravo: cannot show the window screen: the window screen module "
-                      "ravo-window.so was not found beside ravo; rebuild with SDL2 installed, "
-                      "or use --display=terminal or none\n"},
+  // Looked for beside the binary and in the installed tree's lib/ravo/.
+  const std::string beside = fs::canonical(folder_).string() + "/";
+  const std::string installed = fs::canonical(folder_).parent_path().string() + "/lib/ravo/";
+  const std::string missing =
+      "ravo: cannot show the window screen: the window screen module "
+      "ravo-window.so is neither beside ravo in " +
+      beside + " nor in " + installed +
+      "; build ravo with SDL2 (Debian: libsdl2-dev) and install it "
+      "again, or copy ravo-window.so from the build folder into one of "
+      "them; or use --display=terminal or none\n";
+  for (Case c : {Case{"--display=window", missing.c_str()},
                  Case{"--display=terminal",
                       "ravo: cannot show the terminal screen: the terminal screen module "
                       "ravo-terminal.so does not load ("}}) {
     SCOPED_TRACE(c.display);
-    const RunResult result = runRavo(folder_, {c.display, "-r200"}, lone.string());
+    const test::ProgramResult result = runRavo(folder_, {c.display, "-r200"}, lone.string());
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.compare(0, std::strlen(c.message), c.message), 0) << result.err;
   }
 }
 
+TEST_F(FrontendProgram, AutoSaysWhichScreenModuleIsMissing) {
+  // A display server is named, but the binary has no window module beside it nor
+  // in an installed tree: auto shows nothing and says what to install or copy.
+  const fs::path lone = loneBinary();
+  const std::string bin = fs::canonical(lone.parent_path()).string();
+  const std::string missing =
+      "ravo: nothing was shown: the window screen module ravo-window.so is neither beside ravo "
+      "in " +
+      bin + "/ nor in " + fs::canonical(folder_).string() +
+      "/lib/ravo/; build ravo with SDL2 (Debian: libsdl2-dev) and install it again, or copy "
+      "ravo-window.so from the build folder into one of them; or use --display=terminal or "
+      "none\n";
+  for (const bool saving : {false, true}) {
+    SCOPED_TRACE(saving);
+    std::vector<std::string> arguments{"-r200"};
+    if (saving) arguments.insert(arguments.begin(), "--save=out.png");
+    const test::ProgramResult result =
+        runRavo(folder_, arguments, lone.string(), {{"DISPLAY", ":97"}});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err,
+              missing + (saving ? "" : "ravo: add --save=FILE.png to keep the screen as a PNG\n"));
+  }
+}
+
+// Runs program with standard output on a new pseudo-terminal (read and dropped),
+// standard error into errPath and no display server; the exit code, -1 when the
+// program did not exit.
+int runOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                  const fs::path& errPath) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+  const std::string slave = ptsname(master);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    close(master);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    alarm(60);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  // Drain the terminal until the program has closed it.
+  char buffer[4096];
+  while (read(master, buffer, sizeof buffer) > 0) {
+  }
+  close(master);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(FrontendProgram, AutoSaysThatTheTerminalModuleIsMissing) {
+  // Standard output is a terminal, but the binary has no terminal module.
+  const fs::path lone = loneBinary();
+  const fs::path errPath = folder_ / "err.txt";
+  ASSERT_EQ(runOnTerminal(lone.string(), {"-r200"}, errPath), 0);
+  std::ifstream in(errPath);
+  const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string start =
+      "ravo: nothing was shown: the terminal screen module ravo-terminal.so is neither beside "
+      "ravo in " +
+      fs::canonical(lone.parent_path()).string() + "/ nor in ";
+  EXPECT_EQ(err.compare(0, start.size(), start), 0) << err;
+  EXPECT_NE(err.find("(Debian: libchafa-dev)"), std::string::npos) << err;
+  EXPECT_NE(err.find("\nravo: add --save=FILE.png to keep the screen as a PNG\n"),
+            std::string::npos)
+      << err;
+}
+
 TEST_F(FrontendProgram, NoPngWithoutTheKeyWait) {
   // No graphics mode on an adapter without EGA or VGA: the run never waits for a key.
-  const RunResult result = run({"--display=none", "--adapter=none", "--save=out.png", "-r200"});
+  const test::ProgramResult result =
+      run({"--display=none", "--adapter=none", "--save=out.png", "-r200"});
   EXPECT_FALSE(fs::exists(folder_ / "out.png"));
   EXPECT_EQ(result.err, "");
 }
