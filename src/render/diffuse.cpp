@@ -111,11 +111,26 @@ constexpr int32_t clampComponent(int32_t v) {
   return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
-// Everything the row loop reads and writes besides the rows, in one place, so
-// that one register reaches all of it.
+// [c][sum + kSumOffset] for component c.
+struct SumTables {
+  SumEntry entry[3][kSumEntries];
+};
+constexpr SumTables makeSumTables() {
+  SumTables t{};
+  for (int c = 0; c < 3; ++c) {
+    for (int i = 0; i < kSumEntries; ++i) {
+      const int32_t value = clampComponent(i - kSumOffset);
+      const int32_t part = c == 0 ? value >> 3 : c == 1 ? (value & 0xFC) << 3 : (value & 0xF8) << 8;
+      t.entry[c][i] = SumEntry{u16(part), u16(16 * value)};
+    }
+  }
+  return t;
+}
+constexpr SumTables kSums = makeSumTables();
+
+// Everything else the row loop reads and writes besides the rows, in one place,
+// so that one register reaches all of it.
 struct RowState {
-  // [c][sum + kSumOffset] for component c.
-  SumEntry sums[3][kSumEntries];
   // What depends on the palette, made again when the palette changes.
   palette::PaletteColour taken[16];  // the palette the tables were made for
   bool made;
@@ -132,18 +147,18 @@ struct RowState {
   int16_t errors[kErrorRowEntries];
 };
 
-RowState makeRowState() {
-  RowState st{};
-  for (int c = 0; c < 3; ++c) {
-    for (int i = 0; i < kSumEntries; ++i) {
-      const int32_t value = clampComponent(i - kSumOffset);
-      const int32_t part = c == 0 ? value >> 3 : c == 1 ? (value & 0xFC) << 3 : (value & 0xF8) << 8;
-      st.sums[c][i] = SumEntry{u16(part), u16(16 * value)};
-    }
-  }
-  return st;
+RowState state;
+
+// shareNext of every error -255..255, by error + 255.
+struct NextShares {
+  int8_t ofError[511];
+};
+constexpr NextShares makeNextShares() {
+  NextShares t{};
+  for (int32_t e = -255; e <= 255; ++e) t.ofError[e + 255] = s8(shareNext(e));
+  return t;
 }
-RowState state = makeRowState();
+constexpr NextShares kNextShares = makeNextShares();
 
 bool samePalette(const palette::PaletteColour* a, const palette::PaletteColour* b) {
   for (int p = 0; p < 16; ++p) {
@@ -164,8 +179,8 @@ void takePalette(const palette::PaletteColour* pal) {
     st.chosen[p][2] = clampByte(pal[p].b);
     st.chosen[p][3] = 0;
     for (int c = 0; c < 3; ++c) {
-      for (int v = 0; v < 256; ++v)
-        st.remainder[c][16 * v + p] = s8(shareNext(v - st.chosen[p][c]));
+      const int8_t* nextOf = kNextShares.ofError + 255 - st.chosen[p][c];  // by desired value
+      for (int v = 0; v < 256; ++v) st.remainder[c][16 * v + p] = nextOf[v];
     }
   }
   st.made = true;
@@ -209,9 +224,9 @@ template <int D>
     const int16_t* held = st.held + 3 * x;
     // Before the chain: the entries of accumulator plus GIF colour, to be read
     // at the remainder.
-    const SumEntry* atR = settled(st.sums[0] + (int64_t{held[0]} + rgb[0] + kSumOffset));
-    const SumEntry* atG = settled(st.sums[1] + (int64_t{held[1]} + rgb[1] + kSumOffset));
-    const SumEntry* atB = settled(st.sums[2] + (int64_t{held[2]} + rgb[2] + kSumOffset));
+    const SumEntry* atR = settled(kSums.entry[0] + (int64_t{held[0]} + rgb[0] + kSumOffset));
+    const SumEntry* atG = settled(kSums.entry[1] + (int64_t{held[1]} + rgb[1] + kSumOffset));
+    const SumEntry* atB = settled(kSums.entry[2] + (int64_t{held[2]} + rgb[2] + kSumOffset));
     const SumEntry r = atR[carryR], g = atG[carryG], b = atB[carryB];
     // The table byte; its high nibble when bit 2 of R is set (bit 6 of 16 R).
     const uint8_t* cells = settled(table + b.offsetPart);
