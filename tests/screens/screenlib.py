@@ -332,3 +332,168 @@ def close_window(display, window):
     # A round trip, so that the message is delivered before the connection ends.
     intern("WM_PROTOCOLS")
     connection.close()
+
+
+def write_gif(path, width, height, pixel):
+    """A GIF of width x height whose pixel (x, y) has colour index pixel(x, y) of
+    a 256-entry grey-and-hue table. The LZW data is all literal codes, with a clear
+    code every 254 of them so that codes stay 9 bits wide."""
+    table = bytearray()
+    for i in range(256):
+        table += bytes(((i * 7) & 255, (i * 13) & 255, (i * 29) & 255))
+    out = bytearray(b"GIF89a")
+    out += struct.pack("<HHBBB", width, height, 0xF7, 0, 0)  # global table of 256 colours
+    out += table
+    out += b"," + struct.pack("<HHHHB", 0, 0, width, height, 0)  # image descriptor
+    out += bytes((8,))  # minimum code size
+    clear, end = 256, 257
+    bits = 0
+    nbits = 0
+    data = bytearray()
+
+    def put(code):
+        nonlocal bits, nbits
+        bits |= code << nbits
+        nbits += 9
+        while nbits >= 8:
+            data.append(bits & 255)
+            bits >>= 8
+            nbits -= 8
+
+    put(clear)
+    count = 0
+    for y in range(height):
+        for x in range(width):
+            if count == 254:
+                put(clear)
+                count = 0
+            put(pixel(x, y) & 255)
+            count += 1
+    put(end)
+    if nbits:
+        data.append(bits & 255)
+    for i in range(0, len(data), 255):
+        block = data[i : i + 255]
+        out += bytes((len(block),)) + block
+    out += b"\0;"
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+class PtyRun:
+    """The program on a pseudo-terminal of its own, started as a shell with job
+    control starts a job: in its own process group, the terminal's foreground
+    group, under a session leader that waits for it. Standard output and input
+    are the terminal; standard error goes to a file."""
+
+    def __init__(self, argv, cwd, env, tmp, columns=100, rows=40, responder=None):
+        import fcntl
+        import termios
+
+        self.output = bytearray()
+        self.responder = responder  # called with each new chunk; returns bytes to type
+        self.err_path = os.path.join(tmp, "stderr")
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, columns * 10, rows * 20))
+        self.initial_modes = termios.tcgetattr(slave)
+        pid_read, pid_write = os.pipe()
+        go_read, go_write = os.pipe()
+        leader = os.fork()
+        if leader == 0:  # the session leader: a stand-in for the shell
+            try:
+                os.close(master)
+                os.close(pid_read)
+                os.setsid()
+                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+                child = os.fork()
+                if child == 0:  # the job
+                    os.setpgid(0, 0)
+                    os.close(go_write)
+                    os.read(go_read, 1)  # until the job owns the terminal
+                    err = os.open(self.err_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+                    os.dup2(slave, 0)
+                    os.dup2(slave, 1)
+                    os.dup2(err, 2)
+                    os.chdir(cwd)
+                    os.execve(argv[0], argv, env)
+                os.setpgid(child, child)
+                os.tcsetpgrp(slave, child)
+                os.close(slave)
+                os.write(go_write, b"g")
+                os.write(pid_write, b"%d\n" % child)
+                _, status = os.waitpid(child, 0)
+                code = os.waitstatus_to_exitcode(status)
+                os._exit(code if code >= 0 else 128 - code)
+            except BaseException:
+                os._exit(127)
+        os.close(slave)
+        os.close(pid_write)
+        os.close(go_read)
+        os.close(go_write)
+        self.master = master
+        self.leader = leader
+        with os.fdopen(pid_read, "rb") as f:
+            self.pid = int(f.readline() or b"0")
+        self.code = None
+
+    def modes(self):
+        import termios
+
+        return termios.tcgetattr(self.master)
+
+    def pump(self, seconds):
+        """Reads what the program writes for up to seconds; False at its end."""
+        import select
+
+        ready, _, _ = select.select([self.master], [], [], seconds)
+        if not ready:
+            return True
+        try:
+            chunk = os.read(self.master, 1 << 20)
+        except OSError:
+            chunk = b""
+        if not chunk:
+            return False
+        start = max(0, len(self.output) - 64)
+        self.output += chunk
+        if self.responder is not None:
+            answer = self.responder(bytes(self.output[start:]))
+            if answer:
+                os.write(self.master, answer)
+        return True
+
+    def read_until(self, predicate, seconds):
+        deadline = time.monotonic() + seconds
+        while not predicate():
+            if time.monotonic() > deadline:
+                return False
+            if not self.pump(0.05):
+                return predicate()
+        return True
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def state(self):
+        """The job's state letter from /proc (R, S, T, ...)."""
+        try:
+            with open("/proc/%d/stat" % self.pid) as f:
+                return f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            return "gone"
+
+    def finish(self, seconds=30):
+        """Reads to the end; the exit code (128 + signal for a signal)."""
+        deadline = time.monotonic() + seconds
+        while self.pump(0.1):
+            if time.monotonic() > deadline:
+                os.kill(self.pid, 9)
+                fail("the program did not end")
+        _, status = os.waitpid(self.leader, 0)
+        os.close(self.master)
+        self.code = os.waitstatus_to_exitcode(status)
+        return self.code
+
+    def stderr(self):
+        with open(self.err_path, "rb") as f:
+            return f.read()

@@ -23,6 +23,14 @@ if(Python3_Interpreter_FOUND AND TARGET demo_gif)
                       $<TARGET_FILE:ravo> ${CMAKE_BINARY_DIR})
     ravo_screen_test(screens.terminal.key ${terminal_test} key)
     ravo_screen_test(screens.terminal.interrupt ${terminal_test} interrupt)
+    foreach(case images probe stop choices)
+      ravo_screen_test(screens.terminal.${case} ${terminal_test} ${case})
+    endforeach()
+    # The corpus's hibiscus.gif and porsche.gif join the image count when present.
+    if(RAVO_SHARED_DIR)
+      set_tests_properties(screens.terminal.images PROPERTIES ENVIRONMENT
+                                                              RAVO_SHARED_DIR=${RAVO_SHARED_DIR})
+    endif()
   endif()
 endif()
 
