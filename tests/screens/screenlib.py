@@ -46,9 +46,12 @@ class XServer:
     """Xvfb on a free display number, for the length of a with-block. When DISPLAY
     is already set, that server is used instead."""
 
-    def __init__(self):
+    def __init__(self, size=None):
         self.process = None
-        self.display = os.environ.get("DISPLAY", "")
+        self.wm = None
+        # A server of a given size is always our own.
+        self.size = size
+        self.display = "" if size else os.environ.get("DISPLAY", "")
 
     def __enter__(self):
         if self.display:
@@ -57,7 +60,8 @@ class XServer:
         # Xvfb picks a free display number itself and writes it to the pipe.
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", (self.size or "1024x768") + "x24",
+             "-nolisten", "tcp"],
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
             pass_fds=(write_end,),
@@ -77,7 +81,19 @@ class XServer:
         self.display = ":" + number.strip().decode()
         return self
 
+    def start_window_manager(self):
+        """openbox on this server, for what only a window manager does (full screen)."""
+        need("openbox", "xprop")
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Ready once it has claimed the screen's window-manager selection.
+        wait_for(lambda: subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
+                                        capture_output=True, text=True).stdout.count("window id") > 0, 10)
+
     def __exit__(self, *exc):
+        if self.wm is not None:
+            self.wm.terminate()
+            self.wm.wait(timeout=10)
         if self.process is not None:
             self.process.terminate()
             self.process.wait(timeout=10)
@@ -209,6 +225,30 @@ def screen_row_for_window_row(window_row, height, window_height):
 def scaled_to_window(rgb_rows, width, height):
     window_height = window_height_for(width, height)
     return [rgb_rows[screen_row_for_window_row(w, height, window_height)] for w in range(window_height)]
+
+
+def scaled_to(rgb_rows, width, height, out_width, out_height):
+    """The screen scaled by nearest neighbour to out_width x out_height: each
+    picture pixel shows the screen pixel under its centre."""
+    columns = [screen_row_for_window_row(x, width, out_width) for x in range(out_width)]
+    return [[rgb_rows[screen_row_for_window_row(y, height, out_height)][c] for c in columns]
+            for y in range(out_height)]
+
+
+def place_in_window(width, height, client_width, client_height):
+    """(left, top, width, height) of the picture in a window of that size: the
+    largest whole multiple of its 4:3 size that fits, else the largest 4:3 size."""
+    pw, ph = width, window_height_for(width, height)
+    times = min(client_width // pw, client_height // ph)
+    if times >= 1:
+        w, h = times * pw, times * ph
+    else:
+        w = client_width
+        h = w * ph // pw
+        if h > client_height:
+            h = client_height
+            w = h * pw // ph
+    return ((client_width - w) // 2, (client_height - h) // 2, w, h)
 
 
 def first_difference(expected, actual):
