@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "driver/run.h"
+#include "frontend/picture_path.h"
 #include "frontend/screens/screens.h"
 #include "frontend/snapshot.h"
 #include "platform/console.h"
@@ -194,7 +195,9 @@ const char* helpText() {
          "\n"
          "Viewer options: -r### -g### -b### (colour-cube test), -a## (screen gamma),\n"
          "-v## (input gamma), -u# (uniform dither), -m### (800 x 600 mode), -e (EGA),\n"
-         "/NAME (palette file). Run ravo without arguments for the viewer's own usage text.\n";
+         "/NAME (palette file). Run ravo without arguments for the viewer's own usage text.\n"
+         "An argument that begins with '/' is the picture when it names an existing file or\n"
+         "ends in .gif; any other is the palette option /NAME.\n";
 }
 
 int frontendMain(int argc, char** argv) {
@@ -211,6 +214,12 @@ int frontendMain(int argc, char** argv) {
   if (settings.version) {
     std::fputs(kVersionLine, stdout);
     return 0;
+  }
+
+  PictureLink link;
+  if (!resolveAbsolutePicture(settings.viewerArguments, link, error)) {
+    std::fprintf(stderr, "ravo: %s\n", error.c_str());
+    return kFrontendError;
   }
 
   platform::powerOn(settings.adapter);

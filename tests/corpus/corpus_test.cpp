@@ -13,7 +13,8 @@
 #include "support/gif_walk.h"
 #include "support/gif_writer.h"
 #include "support/lzw_harness.h"
-#include "support/viewer_run.h"
+#include "support/png_read.h"
+#include "support/run_program.h"
 
 namespace ravo::test {
 namespace {
@@ -90,17 +91,14 @@ TEST_P(CorpusFile, FirstImageDecodesAsGiflibDecodesIt) {
 }
 
 TEST_P(CorpusFile, ViewerEndsWithoutCrashHangOrSanitizerReport) {
-  const std::string dir = makeScratchFolder("ravo-corpus-");
-  ASSERT_FALSE(dir.empty());
-  fs::copy_file(path(), fs::path(dir) / "pic.gif");
-  const RavoRun run =
-      runRavo(RAVO_BINARY, {"--display=none", "--save=out.png", "pic.gif"}, dir, 60);
+  const TempFolder dir;
+  fs::copy_file(path(), dir.file("pic.gif"));
+  const ProgramResult run = runRavo({"--save=out.png", "pic.gif"}, dir.path());
   EXPECT_FALSE(run.timedOut) << "the viewer hung";
   EXPECT_EQ(run.signal, 0) << "the viewer died by signal " << run.signal;
   EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << "exit code " << run.exitCode;
-  EXPECT_EQ(run.standardError.find("Sanitizer"), std::string::npos) << run.standardError;
-  EXPECT_EQ(run.standardError.find("runtime error"), std::string::npos) << run.standardError;
-  fs::remove_all(dir);
+  EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFile, testing::ValuesIn(corpusFiles()), nameOfFile);
@@ -167,43 +165,38 @@ TEST_P(ConformanceCase, ExitCodeOutputAndScreenAgree) {
   const Case& c = GetParam();
   if (c.id.empty()) GTEST_SKIP() << "RAVO_SHARED_DIR is not set; the conformance cases are not run";
   const fs::path shared(kShared);
-  const std::string dir = makeScratchFolder("ravo-case-");
-  ASSERT_FALSE(dir.empty());
+  TempFolder dir;
+  dir.keepWhenTestFails();
   for (const char* name : {"RAVO.MRV", "URAVO.MRV"}) {
-    fs::copy_file(shared / "conformance" / "palettes" / name, fs::path(dir) / name);
+    fs::copy_file(shared / "conformance" / "palettes" / name, dir.file(name));
   }
-  fs::copy_file(shared / c.gif, fs::path(dir) / "pic.gif");
-  std::vector<std::string> args{"--display=none", "--adapter=" + c.adapter, "--save=out.png"};
+  fs::copy_file(shared / c.gif, dir.file("pic.gif"));
+  std::vector<std::string> args{"--adapter=" + c.adapter, "--save=out.png"};
   std::stringstream words(c.arguments);
   for (std::string w; words >> w;) args.push_back(w);
   args.push_back("pic.gif");
-  const RavoRun run = runRavo(RAVO_BINARY, args, dir, 60);
+  const ProgramResult run = runRavo(args, dir.path());
   SCOPED_TRACE(c.id + ": " + c.gif + " with '" + c.arguments + "'");
   ASSERT_FALSE(run.timedOut) << "the viewer hung";
-  ASSERT_EQ(run.signal, 0) << "the viewer died by signal " << run.signal << "\n"
-                           << run.standardError;
-  EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError;
+  ASSERT_EQ(run.signal, 0) << "the viewer died by signal " << run.signal << "\n" << run.err;
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
   const std::string expectedOut = readText(shared / "conformance" / "expected" / c.stdoutFile);
-  const std::string out = normaliseBanner(run.standardOutput);
+  const std::string out = normaliseBanner(run.out);
   EXPECT_EQ(out, expectedOut) << "standard output:\n"
                               << visible(out) << "expected:\n"
                               << visible(expectedOut);
   const bool expectScreen =
       !c.screenFile.empty() && fs::exists(shared / "conformance" / "expected" / c.screenFile);
-  const bool saved = fs::exists(fs::path(dir) / "out.png");
+  const bool saved = fs::exists(dir.file("out.png"));
   EXPECT_EQ(saved, expectScreen) << (expectScreen ? "no screen was saved" : "a screen was saved");
   if (expectScreen && saved) {
-    const std::string difference =
-        compareScreens(readScreenPng((shared / "conformance" / "expected" / c.screenFile).string()),
-                       readScreenPng((fs::path(dir) / "out.png").string()));
+    const std::string difference = compareScreens(
+        readIndexedPng((shared / "conformance" / "expected" / c.screenFile).string()),
+        readIndexedPng(dir.file("out.png")));
     EXPECT_EQ(difference, "") << "screen differs";
   }
-  EXPECT_EQ(run.standardError.find("Sanitizer"), std::string::npos) << run.standardError;
-  EXPECT_EQ(run.standardError.find("runtime error"), std::string::npos) << run.standardError;
-  if (!HasFailure())
-    fs::remove_all(dir);
-  else
-    std::cerr << "case folder kept: " << dir << "\n";
+  EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
 }
 
 // The three configurations are separate suites, so each can be run alone:

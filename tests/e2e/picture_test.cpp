@@ -2,7 +2,6 @@
 // --display=none --save=out.png, and the saved screen checked.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <random>
 #include <string>
 
@@ -10,28 +9,24 @@
 #include "platform/console.h"
 #include "support/gif_writer.h"
 #include "support/plain_lzw.h"
-#include "support/viewer_run.h"
+#include "support/png_read.h"
+#include "support/run_program.h"
 
 namespace ravo::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 // Shows bytes as pic.gif in a fresh folder (the palette files are found beside
 // the program); the saved screen.
-ScreenPng show(const Bytes& gif, const std::vector<std::string>& options = {}) {
-  const std::string dir = makeScratchFolder("ravo-e2e-");
-  EXPECT_FALSE(dir.empty());
-  writeBytes(dir + "/pic.gif", gif);
-  std::vector<std::string> args{"--display=none", "--save=out.png"};
+IndexedPng show(const Bytes& gif, const std::vector<std::string>& options = {}) {
+  const TempFolder dir;
+  dir.write("pic.gif", gif);
+  std::vector<std::string> args{"--save=out.png"};
   args.insert(args.end(), options.begin(), options.end());
   args.push_back("pic.gif");
-  const RavoRun run = runRavo(RAVO_BINARY, args, dir);
-  EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+  const ProgramResult run = runRavo(args, dir.path());
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_FALSE(run.timedOut);
-  ScreenPng png = readScreenPng(dir + "/out.png");
-  fs::remove_all(dir);
-  return png;
+  return readIndexedPng(dir.file("out.png"));
 }
 
 // A picture with smooth shading and fine detail, 256 colours.
@@ -52,10 +47,6 @@ Picture shadedPicture(uint16_t width, uint16_t height) {
     }
   }
   return p;
-}
-
-uint8_t at(const ScreenPng& png, uint32_t x, uint32_t y) {
-  return png.indices[y * png.width + x];
 }
 
 TEST(ViewerPicture, PaletteColoursComeOutAsTheirOwnIndices) {
@@ -81,14 +72,53 @@ TEST(ViewerPicture, PaletteColoursComeOutAsTheirOwnIndices) {
     for (int x = 0; x < w; ++x)
       pixels[size_t{w} * y + x] = static_cast<uint8_t>((x / 6 + y * 7 + (x % 3)) % 16);
   }
-  const ScreenPng png = show(simpleGif(w, h, pixels, colours));
+  const IndexedPng png = show(simpleGif(w, h, pixels, colours));
   ASSERT_TRUE(png.ok) << png.error;
   ASSERT_EQ(png.width, 640u);
   ASSERT_EQ(png.height, 480u);
   for (uint32_t y = 0; y < png.height; ++y) {
     for (uint32_t x = 0; x < png.width; ++x) {
       const uint8_t want = x < w && y < h ? pixels[size_t{w} * y + x] : 0;
-      ASSERT_EQ(at(png, x, y), want) << "x " << x << ", y " << y;
+      ASSERT_EQ(png.at(x, y), want) << "x " << x << ", y " << y;
+    }
+  }
+}
+
+// The image data decide which rows are drawn, not the height in the descriptor:
+// the rows of a plain image past its height go on below it; data of a minimum
+// code size outside 2..9 are refused and nothing is drawn. Either way the run
+// ends as after a picture (the key wait, exit code 0).
+TEST(ViewerPicture, TheImageDataDecideWhichRowsAreDrawn) {
+  const uint16_t width = 8;
+  const Bytes fiveRows(size_t{width} * 5, 1);  // every pixel white
+  Bytes codeSizeOne = encodeImageData(fiveRows, 2);
+  codeSizeOne[0] = 1;
+  struct Case {
+    const char* what;
+    uint16_t height;
+    Bytes data;
+    uint32_t rowsDrawn;
+  };
+  const Case cases[] = {
+      {"five rows for a height of 2", 2, encodeImageData(fiveRows, 2), 5},
+      {"five rows for a height of 0", 0, encodeImageData(fiveRows, 2), 5},
+      {"minimum code size 1", 5, codeSizeOne, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GifLayout layout;
+    layout.width = width;
+    layout.height = c.height;
+    layout.screenHeight = 5;
+    layout.globalColours = {0, 0, 0, 255, 255, 255};
+    layout.data = c.data;
+    const IndexedPng png = show(gifFile(layout));
+    ASSERT_TRUE(png.ok) << png.error;
+    for (uint32_t y = 0; y < 8; ++y) {
+      for (uint32_t x = 0; x < 2u * width; ++x) {
+        const bool drawn = x < width && y < c.rowsDrawn;
+        EXPECT_EQ(png.at(x, y) != 0, drawn) << "x " << x << ", y " << y;
+      }
     }
   }
 }
@@ -103,9 +133,9 @@ TEST(ViewerPicture, InterlacedAndPlainEncodingsGiveTheSameScreen) {
        {Case{200, 77, {}}, Case{64, 8, {}}, Case{3, 3, {}}, Case{700, 400, {"-e"}}}) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     const Picture p = shadedPicture(c.width, c.height);
-    const ScreenPng plain =
+    const IndexedPng plain =
         show(simpleGif(p.width, p.height, p.pixels, p.colours, false), c.options);
-    const ScreenPng interlaced =
+    const IndexedPng interlaced =
         show(simpleGif(p.width, p.height, p.pixels, p.colours, true), c.options);
     EXPECT_EQ(compareScreens(plain, interlaced), "");
     // The picture was drawn at all.
@@ -117,7 +147,7 @@ TEST(ViewerPicture, InterlacedAndPlainEncodingsGiveTheSameScreen) {
 TEST(ViewerPicture, TruncatedFileKeepsItsCompleteRows) {
   const Picture p = shadedPicture(150, 100);
   const Bytes whole = simpleGif(p.width, p.height, p.pixels, p.colours);
-  const ScreenPng full = show(whole);
+  const IndexedPng full = show(whole);
   ASSERT_TRUE(full.ok) << full.error;
   for (size_t cut : {whole.size() / 2, whole.size() / 3 + 17, whole.size() - 40}) {
     SCOPED_TRACE(cut);
@@ -130,13 +160,13 @@ TEST(ViewerPicture, TruncatedFileKeepsItsCompleteRows) {
     const size_t complete = plainDecode(data, p.width).rows.size();
     ASSERT_GT(complete, 0u);
     ASSERT_LT(complete, 100u);
-    const ScreenPng png = show(truncated);
+    const IndexedPng png = show(truncated);
     ASSERT_TRUE(png.ok) << png.error;
     for (uint32_t y = 0; y < png.height; ++y) {
       for (uint32_t x = 0; x < png.width; ++x) {
         // Rows above the cut come out as in the whole picture; below it, index 0.
-        const uint8_t want = y < complete ? at(full, x, y) : 0;
-        ASSERT_EQ(at(png, x, y), want)
+        const uint8_t want = y < complete ? full.at(x, y) : 0;
+        ASSERT_EQ(png.at(x, y), want)
             << "x " << x << ", y " << y << " (complete rows " << complete << ")";
       }
     }
@@ -145,15 +175,16 @@ TEST(ViewerPicture, TruncatedFileKeepsItsCompleteRows) {
 
 TEST(ViewerPicture, EgaOptionGivesTheEgaScreenAndColours) {
   const Picture p = shadedPicture(120, 90);
-  const ScreenPng png = show(simpleGif(p.width, p.height, p.pixels, p.colours), {"-e"});
+  const IndexedPng png = show(simpleGif(p.width, p.height, p.pixels, p.colours), {"-e"});
   ASSERT_TRUE(png.ok) << png.error;
   EXPECT_EQ(png.width, 640u);
   EXPECT_EQ(png.height, 350u);
-  ASSERT_EQ(png.palette.size(), 48u);
+  ASSERT_EQ(png.palette.size(), 16u);
   // EGA registers give two bits a channel: levels 0, 85, 170, 255 only.
   for (size_t i = 0; i < png.palette.size(); ++i) {
-    const int v = png.palette[i];
-    EXPECT_TRUE(v == 0 || v == 85 || v == 170 || v == 255) << "PLTE byte " << i << " = " << v;
+    for (const int v : {png.palette[i].r, png.palette[i].g, png.palette[i].b}) {
+      EXPECT_TRUE(v == 0 || v == 85 || v == 170 || v == 255) << "PLTE entry " << i << ": " << v;
+    }
   }
   EXPECT_NE(std::count(png.indices.begin(), png.indices.end(), 0),
             static_cast<long>(png.indices.size()));

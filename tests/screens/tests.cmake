@@ -1,5 +1,5 @@
 # The screens: the window under a private X server, the terminal under tmux, the
-# tone through SDL's disk audio driver, and the demo picture's GIF writer. The
+# tone through SDL's disk audio driver, and the screens' placement geometry. The
 # scripts report themselves skipped (exit code 77) when Xvfb or tmux is missing.
 find_package(Python3 COMPONENTS Interpreter)
 set(RAVO_SCREEN_TESTS ${CMAKE_CURRENT_LIST_DIR})
@@ -38,20 +38,13 @@ if(Python3_Interpreter_FOUND AND TARGET demo_gif)
   endif()
 endif()
 
-if(TARGET mkdemo_lib)
-  add_executable(ravo_screens_tests ${RAVO_SCREEN_TESTS}/gif_writer_test.cpp
-                                    ${RAVO_SCREEN_TESTS}/geometry_test.cpp)
-  target_link_libraries(ravo_screens_tests PRIVATE mkdemo_lib ravo_frontend GTest::gtest_main)
-  if(GIFLIB_FOUND)
-    target_link_libraries(ravo_screens_tests PRIVATE PkgConfig::GIFLIB)
-  else()
-    target_link_libraries(ravo_screens_tests PRIVATE ${GIFLIB_LIBRARY})
-  endif()
-  # The terminal's placement is tested from the terminal screen's own source.
-  if(TARGET ravo-terminal)
-    target_sources(ravo_screens_tests PRIVATE ${CMAKE_SOURCE_DIR}/src/frontend/screens/terminal.cpp)
-    target_link_libraries(ravo_screens_tests PRIVATE PkgConfig::CHAFA)
-    target_compile_definitions(ravo_screens_tests PRIVATE RAVO_HAVE_TERMINAL=1)
-  endif()
-  gtest_discover_tests(ravo_screens_tests PROPERTIES LABELS screens TIMEOUT 60)
+# The screens' placement, tested without a display.
+add_executable(ravo_screens_tests ${RAVO_SCREEN_TESTS}/geometry_test.cpp)
+target_link_libraries(ravo_screens_tests PRIVATE ravo_frontend GTest::gtest_main)
+# The terminal's placement is tested from the terminal screen's own source.
+if(TARGET ravo-terminal)
+  target_sources(ravo_screens_tests PRIVATE ${CMAKE_SOURCE_DIR}/src/frontend/screens/terminal.cpp)
+  target_link_libraries(ravo_screens_tests PRIVATE PkgConfig::CHAFA)
+  target_compile_definitions(ravo_screens_tests PRIVATE RAVO_HAVE_TERMINAL=1)
 endif()
+gtest_discover_tests(ravo_screens_tests PROPERTIES LABELS screens TIMEOUT 60)

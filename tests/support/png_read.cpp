@@ -1,12 +1,15 @@
-// support/png_read.cpp — libpng reader for 8-bit palette images.
+// support/png_read.cpp — libpng reader for 8-bit palette images, and the
+// comparison of two screens.
 #include "support/png_read.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <sstream>
 
-namespace ravo::testing {
+namespace ravo::test {
 
 namespace {
 
@@ -54,21 +57,21 @@ bool decode(std::FILE* file, RawPng& raw, unsigned char* pixels, png_color* pale
 
 }  // namespace
 
-bool readIndexedPng(const std::string& path, IndexedPng& result, std::string& why) {
-  result = IndexedPng{};
+IndexedPng readIndexedPng(const std::string& path) {
+  IndexedPng result;
   RawPng raw{};
   png_color palette[256];
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    why = "cannot open " + path;
-    return false;
+    result.error = "cannot open " + path;
+    return result;
   }
   bool ok = decode(file, raw, nullptr, palette);
   if (ok && (raw.bitDepth != 8 || raw.colourType != PNG_COLOR_TYPE_PALETTE)) {
-    why = path + ": bit depth " + std::to_string(raw.bitDepth) + ", colour type " +
-          std::to_string(raw.colourType) + ", not an 8-bit palette image";
+    result.error = path + ": bit depth " + std::to_string(raw.bitDepth) + ", colour type " +
+                   std::to_string(raw.colourType) + ", not an 8-bit palette image";
     std::fclose(file);
-    return false;
+    return result;
   }
   if (ok) {
     result.indices.resize(static_cast<size_t>(raw.width) * raw.height);
@@ -77,9 +80,11 @@ bool readIndexedPng(const std::string& path, IndexedPng& result, std::string& wh
   }
   std::fclose(file);
   if (!ok) {
-    why = path + ": not a readable PNG";
-    return false;
+    result.indices.clear();
+    result.error = path + ": not a readable PNG";
+    return result;
   }
+  result.ok = true;
   result.width = raw.width;
   result.height = raw.height;
   result.bitDepth = raw.bitDepth;
@@ -87,7 +92,41 @@ bool readIndexedPng(const std::string& path, IndexedPng& result, std::string& wh
   for (int i = 0; i < raw.paletteCount; ++i) {
     result.palette.push_back({palette[i].red, palette[i].green, palette[i].blue});
   }
-  return true;
+  return result;
 }
 
-}  // namespace ravo::testing
+std::string compareScreens(const IndexedPng& expected, const IndexedPng& actual) {
+  std::ostringstream why;
+  if (!expected.ok) return "expected screen unreadable: " + expected.error;
+  if (!actual.ok) return "screen unreadable: " + actual.error;
+  if (expected.width != actual.width || expected.height != actual.height) {
+    why << "size " << actual.width << " x " << actual.height << ", expected " << expected.width
+        << " x " << expected.height;
+    return why.str();
+  }
+  if (expected.palette != actual.palette) {
+    why << "PLTE differs:";
+    auto entry = [](const std::vector<IndexedPng::Colour>& p, size_t i) {
+      if (i >= p.size()) return std::string("none");
+      return std::to_string(p[i].r) + "," + std::to_string(p[i].g) + "," + std::to_string(p[i].b);
+    };
+    for (size_t i = 0; i < std::max(expected.palette.size(), actual.palette.size()); ++i) {
+      if (entry(expected.palette, i) != entry(actual.palette, i)) {
+        why << " [" << i << "] " << entry(actual.palette, i) << " expected "
+            << entry(expected.palette, i);
+      }
+    }
+    return why.str();
+  }
+  size_t differing = 0, first = 0;
+  for (size_t i = 0; i < expected.indices.size(); ++i) {
+    if (expected.indices[i] != actual.indices[i] && differing++ == 0) first = i;
+  }
+  if (differing == 0) return "";
+  why << differing << " pixels differ; first at x " << first % expected.width << ", y "
+      << first / expected.width << ": index " << int(actual.indices[first]) << ", expected "
+      << int(expected.indices[first]);
+  return why.str();
+}
+
+}  // namespace ravo::test

@@ -1,27 +1,52 @@
-// support/run_program.cpp — subprocess runner and scratch folders for the tests.
+// support/run_program.cpp — the tests' child-process runner and scratch folders.
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iostream>
 #include <stdexcept>
-#include <thread>
+
+extern char** environ;
 
 namespace ravo::test {
 namespace {
 
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds until the deadline, 0 once it has passed.
+int millisecondsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// This process's environment with the changes applied, as "NAME=value" strings.
+std::vector<std::string> childEnvironment(const std::vector<EnvironmentChange>& changes) {
+  std::vector<std::string> entries;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) entries.emplace_back(*e);
+  for (const EnvironmentChange& change : changes) {
+    const std::string prefix = change.name + "=";
+    std::erase_if(entries, [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    if (change.value) entries.push_back(prefix + *change.value);
+  }
+  return entries;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& t : texts) pointers.push_back(t.data());
+  pointers.push_back(nullptr);
+  return pointers;
 }
 
 }  // namespace
@@ -33,6 +58,10 @@ TempFolder::TempFolder() {
 }
 
 TempFolder::~TempFolder() {
+  if (keepWhenTestFails_ && ::testing::Test::HasFailure()) {
+    std::cerr << "folder kept: " << path_ << "\n";
+    return;
+  }
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }
@@ -47,6 +76,7 @@ void TempFolder::write(const std::string& name, const std::vector<uint8_t>& byte
   std::ofstream out(target, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + target.string());
 }
 
 void TempFolder::write(const std::string& name, const std::string& text) const {
@@ -58,51 +88,85 @@ void TempFolder::makeDir(const std::string& name) const {
 }
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& workDir, int timeoutSeconds) {
+                         const std::string& workDir, int timeoutSeconds,
+                         const std::vector<EnvironmentChange>& environment) {
   ProgramResult result;
-  // The output is caught in files of a folder of the runner's own, so that the
-  // program's working folder holds only what the test put there.
-  TempFolder capture;
-  const std::string outPath = capture.file("stdout");
-  const std::string errPath = capture.file("stderr");
-
-  std::vector<std::string> argvText;
-  argvText.push_back(program);
+  std::vector<std::string> argvText{program};
   argvText.insert(argvText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argvText) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = pointersTo(argvText);
+  std::vector<std::string> envText = childEnvironment(environment);
+  std::vector<char*> envp = pointersTo(envText);
 
+  // The read ends are close-on-exec, so the program holds only its own ends.
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
+    throw std::runtime_error("pipe failed");
+  }
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0) _exit(127);
+    if (in < 0 || chdir(workDir.c_str()) != 0) _exit(127);
     dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    execv(program.c_str(), argv.data());
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  close(out[1]);
+  close(err[1]);
 
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  for (;;) {
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
+  // Both outputs are read as they come, so a program that writes much never blocks.
+  const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* text[2] = {&result.out, &result.err};
+  int openPipes = 2;
+  char buffer[4096];
+  while (openPipes > 0) {
+    const int left = millisecondsLeft(deadline);
+    const int ready = left == 0 ? 0 : poll(fds, 2, left);
+    if (ready == 0) {
       result.timedOut = true;
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        text[i]->append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --openPipes;
+      }
+    }
+  }
+  for (pollfd& f : fds) {
+    if (f.fd >= 0) close(f.fd);
+  }
+
+  // Outputs closed: the program has ended, or ends soon; the deadline still holds.
+  int status = 0;
+  while (!result.timedOut && waitpid(child, &status, WNOHANG) != child) {
+    if (millisecondsLeft(deadline) == 0) {
+      result.timedOut = true;
+    } else {
+      poll(nullptr, 0, 5);
+    }
+  }
+  if (result.timedOut) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
   }
   if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  result.out = readWhole(outPath);
-  result.err = readWhole(errPath);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
 
@@ -110,6 +174,16 @@ ProgramResult runRavo(const std::vector<std::string>& args, const std::string& w
   std::vector<std::string> all = {"--display=none"};
   all.insert(all.end(), args.begin(), args.end());
   return runProgram(RAVO_BINARY, all, workDir);
+}
+
+std::string normaliseBanner(const std::string& text) {
+  const size_t first = text.find('\n');
+  if (first == std::string::npos) return text.rfind("RAVO v2.01", 0) == 0 ? "RAVO v2.01" : text;
+  const size_t second = text.find('\n', first + 1);
+  std::string line1 = text.substr(0, first);
+  if (line1.rfind("RAVO v2.01", 0) == 0) line1 = "RAVO v2.01";
+  if (second == std::string::npos) return line1 + "\n";
+  return line1 + "\n" + "\n" + text.substr(second + 1);
 }
 
 }  // namespace ravo::test

@@ -1,7 +1,9 @@
-// support/run_program.h — runs a program of the build in a scratch folder.
+// support/run_program.h — runs a program of the build in a scratch folder, for
+// every test that starts a child process (unit, end-to-end and corpus tests).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,24 +25,42 @@ class TempFolder {
   void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
   void write(const std::string& name, const std::string& text) const;
   void makeDir(const std::string& name) const;
+  // Leaves the folder in place (and names it on standard error) when the object goes while
+  // the running test has failed, so that a failed case can be looked at.
+  void keepWhenTestFails() { keepWhenTestFails_ = true; }
 
  private:
   std::string path_;
+  bool keepWhenTestFails_ = false;
 };
 
 struct ProgramResult {
   std::string out;    // everything written to standard output
   std::string err;    // everything written to standard error
   int exitCode = -1;  // the exit code; -1 when the program did not exit normally
+  int signal = 0;     // the signal that ended it, if any
   bool timedOut = false;
 };
 
+// One change to the child's environment: a value sets the variable, none removes it.
+struct EnvironmentChange {
+  std::string name;
+  std::optional<std::string> value;
+};
+
 // Runs program with args (argv[0] is program itself) in the folder workDir, with
-// standard input from /dev/null; kills it after timeoutSeconds.
+// standard input from /dev/null and the environment changed as listed; kills it
+// after timeoutSeconds. The outputs go through pipes, so workDir holds only what
+// the test and the program put there.
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& workDir, int timeoutSeconds = 60);
+                         const std::string& workDir, int timeoutSeconds = 60,
+                         const std::vector<EnvironmentChange>& environment = {});
 
 // The ravo binary of this build, with "--display=none" in front of args.
 ProgramResult runRavo(const std::vector<std::string>& args, const std::string& workDir);
+
+// The viewer's standard output with the banner's free parts cut away: line 1
+// becomes "RAVO v2.01" and line 2 is emptied; the rest stays byte for byte.
+std::string normaliseBanner(const std::string& text);
 
 }  // namespace ravo::test

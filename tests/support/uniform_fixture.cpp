@@ -1,12 +1,10 @@
 #include "support/uniform_fixture.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "driver/options.h"
+#include "support/morva_file.h"
+#include "support/run_program.h"
 
 namespace ravo::fixture {
 namespace {
@@ -19,37 +17,24 @@ void put16(std::vector<uint8_t>& out, int32_t v) {
 // The 16 header bytes and the colours.
 std::vector<uint8_t> headerAndColours(const std::vector<palette::PaletteColour>& colours,
                                       uint8_t ditherMode) {
-  std::vector<uint8_t> out = {'M', 'O', 'R', 'V', 'A'};     // magic
-  out.insert(out.end(), {0, 0});                            // not interpreted
-  out.push_back(static_cast<uint8_t>(colours.size() - 1));  // colours minus one
-  out.push_back(1);                                         // compression
-  out.push_back(ditherMode);                                // 0 error diffusion, 1 uniform
-  out.insert(out.end(), {0, 0, 0, 0, 0, 0});                // not interpreted
+  test::MorvaFile file;
+  file.colourCountMinusOne = static_cast<uint8_t>(colours.size() - 1);
+  file.ditherMode = ditherMode;  // 0 error diffusion, 1 uniform
   for (const palette::PaletteColour& c : colours) {
-    out.push_back(static_cast<uint8_t>(c.r));
-    out.push_back(static_cast<uint8_t>(c.g));
-    out.push_back(static_cast<uint8_t>(c.b));
+    file.colour(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b));
   }
-  return out;
+  return file.bytes();
 }
 
-// Writes the bytes to a fresh temporary file, loads it with the viewer's loader
-// under the options given, and removes it again.
+// Writes the bytes to a file of a fresh scratch folder and loads it with the
+// viewer's loader under the options given; the folder goes afterwards.
 bool loadFile(const std::vector<uint8_t>& bytes, int argc, const char* const* argv) {
-  static int fileNumber = 0;
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
-      ("ravo_fixture_" + std::to_string(getpid()) + "_" + std::to_string(++fileNumber) + ".MRV");
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  std::fclose(file);
+  const test::TempFolder folder;
+  folder.write("FIXTURE.MRV", bytes);
   driver::resetOptions();
   driver::parseOptions(argc, argv);
   palette::resetPalette();
-  const bool loaded = written && palette::loadPaletteFile("ravo", path.c_str()) == 0;
-  std::filesystem::remove(path);
-  return loaded;
+  return palette::loadPaletteFile("ravo", folder.file("FIXTURE.MRV").c_str()) == 0;
 }
 
 }  // namespace

@@ -2,16 +2,12 @@
 // errors on standard error with exit code 2, and --save end to end.
 #include "frontend/frontend.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +15,7 @@
 #include "driver/options.h"
 #include "palette/loader.h"
 #include "support/png_read.h"
+#include "support/run_program.h"
 
 namespace ravo::frontend {
 namespace {
@@ -170,73 +167,28 @@ TEST(FrontendArguments, WindowTitleNamesTheSourceFile) {
 
 // --- The program ---------------------------------------------------------------------
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Runs the ravo binary (the build's own, unless another is named) in folder with
 // the arguments after the program name; no display server, standard input from
 // /dev/null, both outputs captured, environment as given on top. A run killed by
-// a signal gives exit code -1.
-RunResult runRavo(const fs::path& folder, const std::vector<std::string>& arguments,
-                  const std::string& binary = RAVO_BINARY,
-                  const std::vector<std::pair<std::string, std::string>>& environment = {}) {
-  const fs::path outPath = folder / "stdout.txt", errPath = folder / "stderr.txt";
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    // No display server, and no fallback video driver that would make a window
-    // nobody sees.
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-    alarm(120);  // a run that waits for a key that never comes ends here
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  RunResult run;
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    run.exitCode = WEXITSTATUS(status);
-  }
-  run.out = readAll(outPath);
-  run.err = readAll(errPath);
-  fs::remove(outPath);
-  fs::remove(errPath);
-  return run;
+// a signal, or still waiting for a key after two minutes, gives exit code -1.
+test::ProgramResult runRavo(const fs::path& folder, const std::vector<std::string>& arguments,
+                            const std::string& binary = RAVO_BINARY,
+                            const std::vector<test::EnvironmentChange>& environment = {}) {
+  // No display server, and no fallback video driver that would make a window
+  // nobody sees.
+  std::vector<test::EnvironmentChange> changes = {
+      {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "x11"}};
+  changes.insert(changes.end(), environment.begin(), environment.end());
+  return test::runProgram(binary, arguments, folder.string(), 120, changes);
 }
 
 class FrontendProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("ravo_frontend_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
+  test::ProgramResult run(const std::vector<std::string>& arguments) {
+    return runRavo(folder_, arguments);
   }
-  void TearDown() override { fs::remove_all(folder_); }
-  RunResult run(const std::vector<std::string>& arguments) { return runRavo(folder_, arguments); }
-  fs::path folder_;
+  test::TempFolder scratch_;
+  const fs::path folder_ = scratch_.path();
 };
 
 TEST_F(FrontendProgram, FrontEndErrorsGoToStandardErrorWithExitCodeTwo) {
@@ -250,7 +202,7 @@ TEST_F(FrontendProgram, FrontEndErrorsGoToStandardErrorWithExitCodeTwo) {
                                              {"--display=window", "-r200"},
                                              {"--display=terminal", "-r200"}}) {
     SCOPED_TRACE(arguments[0] + " " + arguments[1]);
-    const RunResult result = run(arguments);
+    const test::ProgramResult result = run(arguments);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");  // the viewer never ran
     EXPECT_NE(result.err.find("ravo: "), std::string::npos) << result.err;
@@ -258,11 +210,11 @@ TEST_F(FrontendProgram, FrontEndErrorsGoToStandardErrorWithExitCodeTwo) {
 }
 
 TEST_F(FrontendProgram, VersionAndHelpPrintAndStop) {
-  const RunResult version = run({"--version", "pic"});
+  const test::ProgramResult version = run({"--version", "pic"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "ravo 2.01\n");
   EXPECT_EQ(version.err, "");
-  const RunResult help = run({"-e", "--help"});
+  const test::ProgramResult help = run({"-e", "--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--display=auto|window|terminal|none"), std::string::npos);
   EXPECT_NE(help.out.find("--save=FILE.png"), std::string::npos);
@@ -281,13 +233,13 @@ TEST_F(FrontendProgram, ViewerSeesTheSameArgumentsWhereverTheOptionsStand) {
     std::vector<std::string> spread = viewer;
     spread.insert(spread.begin() + static_cast<long>(spread.size() / 2), "--display=none");
     spread.push_back("--adapter=vga");
-    const RunResult a = run(first), b = run(spread);
+    const test::ProgramResult a = run(first), b = run(spread);
     EXPECT_EQ(a.exitCode, b.exitCode);
     EXPECT_EQ(a.out, b.out);
     EXPECT_EQ(b.err, "");
   }
   // A bad switch is the viewer's own message on standard output.
-  const RunResult bad = run({"--display=none", "-x"});
+  const test::ProgramResult bad = run({"--display=none", "-x"});
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_NE(bad.out.find(" Incorrect Switch -? "), std::string::npos) << bad.out;
   EXPECT_EQ(bad.err, "");
@@ -320,7 +272,7 @@ void writeGif(const fs::path& path, int width, int height,
 
 // The colour an EGA register shows: per channel twice the high bit (bits 0..2 =
 // blue, green, red) plus the low bit (bits 3..5), as 0, 85, 170, 255.
-testing::IndexedPng::Colour egaColour(uint8_t reg) {
+test::IndexedPng::Colour egaColour(uint8_t reg) {
   auto level = [reg](int high, int low) {
     return static_cast<uint8_t>(85 * (2 * ((reg >> high) & 1) + ((reg >> low) & 1)));
   };
@@ -347,17 +299,16 @@ TEST_F(FrontendProgram, SaveWithEgaGivesTheEgaScreenInItsColours) {
   }
   writeGif(folder_ / "pic.gif", width, height, colours, pixels);
 
-  const RunResult result = run({"--display=none", "--save=out.png", "-e", "pic.gif"});
+  const test::ProgramResult result = run({"--display=none", "--save=out.png", "-e", "pic.gif"});
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_EQ(result.err, "");
-  testing::IndexedPng png;
-  std::string why;
-  ASSERT_TRUE(testing::readIndexedPng((folder_ / "out.png").string(), png, why)) << why;
+  const test::IndexedPng png = test::readIndexedPng((folder_ / "out.png").string());
+  ASSERT_TRUE(png.ok) << png.error;
   EXPECT_EQ(png.width, 640u);
   EXPECT_EQ(png.height, 350u);
   ASSERT_EQ(png.palette.size(), 16u);
   for (int i = 0; i < 16; ++i) {
-    const testing::IndexedPng::Colour expected = egaColour(registers[i]);
+    const test::IndexedPng::Colour expected = egaColour(registers[i]);
     EXPECT_EQ(png.palette[i].r, expected.r) << i;
     EXPECT_EQ(png.palette[i].g, expected.g) << i;
     EXPECT_EQ(png.palette[i].b, expected.b) << i;
@@ -374,8 +325,9 @@ TEST_F(FrontendProgram, SaveWithEgaGivesTheEgaScreenInItsColours) {
 }
 
 TEST_F(FrontendProgram, AnUnwritablePngIsAFrontEndErrorThatLeavesTheViewerOutputAlone) {
-  const RunResult plain = run({"--display=none", "-r200"});
-  const RunResult failed = run({"--display=none", "--save=no/such/folder/out.png", "-r200"});
+  const test::ProgramResult plain = run({"--display=none", "-r200"});
+  const test::ProgramResult failed =
+      run({"--display=none", "--save=no/such/folder/out.png", "-r200"});
   EXPECT_EQ(plain.exitCode, 0);
   EXPECT_EQ(failed.exitCode, 2);
   EXPECT_EQ(failed.out, plain.out);
@@ -384,7 +336,7 @@ TEST_F(FrontendProgram, AnUnwritablePngIsAFrontEndErrorThatLeavesTheViewerOutput
 
 TEST_F(FrontendProgram, AutoWithoutDisplayOrTerminalRunsWithoutAScreen) {
   // Standard output is a file and no display server answers: no screen, no error.
-  const RunResult result = run({"--save=out.png", "-r200"});
+  const test::ProgramResult result = run({"--save=out.png", "-r200"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(fs::exists(folder_ / "out.png"));
@@ -412,7 +364,8 @@ TEST_F(FrontendProgram, AScreenModuleIsOpenedOnlyForItsOwnScreen) {
            Case{{"--display=terminal", "-r200"}, 2, false, terminalBuilt},
        }) {
     SCOPED_TRACE(c.arguments[0]);
-    const RunResult result = runRavo(folder_, c.arguments, RAVO_BINARY, {{"LD_DEBUG", "files"}});
+    const test::ProgramResult result =
+        runRavo(folder_, c.arguments, RAVO_BINARY, {{"LD_DEBUG", "files"}});
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
     const bool window =
         result.err.find("file=" + (binaryFolder / "ravo-window.so").string()) != std::string::npos;
@@ -449,7 +402,7 @@ TEST_F(FrontendProgram, AMissingOrBrokenScreenModuleIsReportedAsAnUnavailableScr
                       "ravo: cannot show the terminal screen: the terminal screen module "
                       "ravo-terminal.so does not load ("}}) {
     SCOPED_TRACE(c.display);
-    const RunResult result = runRavo(folder_, {c.display, "-r200"}, lone.string());
+    const test::ProgramResult result = runRavo(folder_, {c.display, "-r200"}, lone.string());
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.compare(0, std::strlen(c.message), c.message), 0) << result.err;
@@ -458,7 +411,8 @@ TEST_F(FrontendProgram, AMissingOrBrokenScreenModuleIsReportedAsAnUnavailableScr
 
 TEST_F(FrontendProgram, NoPngWithoutTheKeyWait) {
   // No graphics mode on an adapter without EGA or VGA: the run never waits for a key.
-  const RunResult result = run({"--display=none", "--adapter=none", "--save=out.png", "-r200"});
+  const test::ProgramResult result =
+      run({"--display=none", "--adapter=none", "--save=out.png", "-r200"});
   EXPECT_FALSE(fs::exists(folder_ / "out.png"));
   EXPECT_EQ(result.err, "");
 }

@@ -2,7 +2,6 @@
 #include "frontend/snapshot.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "platform/screen.h"
 #include "platform/video.h"
 #include "support/png_read.h"
+#include "support/run_program.h"
 
 namespace ravo::frontend {
 namespace {
@@ -63,17 +63,10 @@ class SnapshotTest : public ::testing::Test {
   void SetUp() override {
     platform::attachScreen(nullptr);
     platform::powerOn(platform::AdapterKind::vgaColour);
-    folder_ = fs::path(::testing::TempDir()) /
-              ("ravo_snapshot_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
   }
-  void TearDown() override {
-    platform::attachScreen(nullptr);
-    fs::remove_all(folder_);
-  }
-  std::string file(const char* name) const { return (folder_ / name).string(); }
-  fs::path folder_;
+  void TearDown() override { platform::attachScreen(nullptr); }
+  std::string file(const char* name) const { return folder_.file(name); }
+  test::TempFolder folder_;
 };
 
 TEST_F(SnapshotTest, PngHoldsTheIndicesAndTheDisplayedColours) {
@@ -89,8 +82,8 @@ TEST_F(SnapshotTest, PngHoldsTheIndicesAndTheDisplayedColours) {
     std::string why;
     ASSERT_TRUE(writeScreenPng(file("screen.png"), why)) << why;
 
-    testing::IndexedPng png;
-    ASSERT_TRUE(testing::readIndexedPng(file("screen.png"), png, why)) << why;
+    const test::IndexedPng png = test::readIndexedPng(file("screen.png"));
+    ASSERT_TRUE(png.ok) << png.error;
     EXPECT_EQ(png.width, c.width);
     EXPECT_EQ(png.height, c.height);
     EXPECT_EQ(png.bitDepth, 8);
@@ -117,11 +110,11 @@ TEST_F(SnapshotTest, EgaModeColoursComeFromTheRegisterBits) {
   display::setPaletteRegisters(regs);
   std::string why;
   ASSERT_TRUE(writeScreenPng(file("ega.png"), why)) << why;
-  testing::IndexedPng png;
-  ASSERT_TRUE(testing::readIndexedPng(file("ega.png"), png, why)) << why;
+  const test::IndexedPng png = test::readIndexedPng(file("ega.png"));
+  ASSERT_TRUE(png.ok) << png.error;
   ASSERT_EQ(png.palette.size(), 16u);
-  const testing::IndexedPng::Colour expected[6] = {{0, 0, 0},   {0, 0, 170},  {0, 0, 85},
-                                                   {0, 0, 255}, {170, 85, 0}, {255, 255, 255}};
+  const test::IndexedPng::Colour expected[6] = {{0, 0, 0},   {0, 0, 170},  {0, 0, 85},
+                                                {0, 0, 255}, {170, 85, 0}, {255, 255, 255}};
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(png.palette[i].r, expected[i].r) << i;
     EXPECT_EQ(png.palette[i].g, expected[i].g) << i;
@@ -171,9 +164,8 @@ TEST_F(SnapshotTest, TakenAtTheFirstKeyPollAfterAGraphicsModeSet) {
   // Later polls keep the first picture: draw over it and poll again.
   setBiosMode(0x03);
   platform::keyAvailable();
-  testing::IndexedPng png;
-  std::string why;
-  ASSERT_TRUE(testing::readIndexedPng(file("wait.png"), png, why)) << why;
+  test::IndexedPng png = test::readIndexedPng(file("wait.png"));
+  ASSERT_TRUE(png.ok) << png.error;
   EXPECT_EQ(png.at(3, 1), 2);
 
   // A new graphics mode arms it again.
@@ -181,7 +173,8 @@ TEST_F(SnapshotTest, TakenAtTheFirstKeyPollAfterAGraphicsModeSet) {
   setBiosMode(0x10);
   platform::keyAvailable();
   platform::keyAvailable();
-  ASSERT_TRUE(testing::readIndexedPng(file("wait.png"), png, why)) << why;
+  png = test::readIndexedPng(file("wait.png"));
+  ASSERT_TRUE(png.ok) << png.error;
   EXPECT_EQ(png.height, 350u);
   EXPECT_EQ(png.at(3, 1), 0);  // the cleared screen of the new mode
 

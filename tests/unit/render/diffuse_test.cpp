@@ -139,7 +139,7 @@ TEST(ClampAndMuldiv, Values) {
   for (Muldiv m : {Muldiv{255, 639, 640, 254}, Muldiv{255, -7, 2, -892}, Muldiv{-255, 7, 2, -892},
                    Muldiv{-7, -7, 2, 24}, Muldiv{32767, 32767, 1, 32767},  // saturates
                    Muldiv{-32768, 32767, 1, -32768}, Muldiv{-32768, -32768, -1, -32768},
-                   Muldiv{1000, 1000, 1000, 1000}}) {
+                   Muldiv{1000, 1000, 1000, 1000}, Muldiv{255, 7, 0, 0}}) {  // c = 0: 0
     EXPECT_EQ(render::muldiv(m.a, m.b, m.c), m.out) << m.a << " * " << m.b << " / " << m.c;
   }
 }

@@ -1,10 +1,10 @@
 // The host's file-name rules as the driver and the palette loader use them.
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
-
-#include "platform/files.h"
 
 namespace ravo::platform {
 namespace {

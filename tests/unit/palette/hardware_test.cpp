@@ -1,5 +1,7 @@
 // Switching to graphics with the palette colours visible: the EGA registers in the
 // EGA mode, the identity registers and the DAC at the screen gamma otherwise.
+#include "palette/hardware.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,7 +9,6 @@
 
 #include "display/mode.h"
 #include "palette/gamma.h"
-#include "palette/hardware.h"
 #include "palette/loader.h"
 #include "platform/screen.h"
 #include "platform/video.h"
