@@ -212,6 +212,47 @@ def read_xwd(path):
     return width, height, rows
 
 
+def read_xwd_planes(path):
+    """A 32-bit TrueColor XWD dump as (width, height, rows), each row the bytes of
+    its red, green and blue channels, (r, g, b): quick to compare whole."""
+    with open(path, "rb") as f:
+        data = f.read()
+    header = struct.unpack(">25I", data[:100])
+    header_size, version = header[0], header[1]
+    if version != 7 or header[11] != 32:
+        fail(path + ": only 32-bit XWD version 7 files are read here")
+    width, height, byte_order, bytes_per_line = header[4], header[5], header[7], header[12]
+    ncolours = header[19]
+
+    def offset(mask):
+        shift = (mask & -mask).bit_length() - 1
+        if mask >> shift != 255 or shift % 8:
+            fail(path + ": channels are not whole bytes")
+        return shift // 8 if byte_order == 0 else 3 - shift // 8
+
+    red, green, blue = (offset(m) for m in header[14:17])
+    pos = header_size + 12 * ncolours
+    rows = []
+    for y in range(height):
+        line = data[pos + y * bytes_per_line : pos + y * bytes_per_line + 4 * width]
+        rows.append((line[red::4], line[green::4], line[blue::4]))
+    return width, height, rows
+
+
+def scaled_planes(rgb_rows, width, height, out_width, out_height):
+    """scaled_to as rows of (r, g, b) channel bytes."""
+    columns = [screen_row_for_window_row(x, width, out_width) for x in range(out_width)]
+    by_screen_row = {}
+    rows = []
+    for y in range(out_height):
+        source = screen_row_for_window_row(y, height, out_height)
+        if source not in by_screen_row:
+            line = [rgb_rows[source][c] for c in columns]
+            by_screen_row[source] = tuple(bytes(p[i] for p in line) for i in range(3))
+        rows.append(by_screen_row[source])
+    return rows
+
+
 def window_height_for(width, height):
     """The window's height: 4:3 from the width, never less than the screen."""
     return max(width * 3 // 4, height)

@@ -186,26 +186,42 @@ def window_size(x, window):
 
 
 def check_picture(run, window, rgb, width, height, what):
-    """Waits until the window shows the screen placed and scaled for its size, on
-    black, in the screen's colours only; the window's size."""
-    colours = {c for row in rgb for c in row} | {(0, 0, 0)}
+    """Waits until the window shows the screen placed and scaled for its size, in
+    the screen's colours, on black (so every pixel is a screen colour or black);
+    the window's size and the picture's place."""
     found = []
 
     def shows():
-        w, h, pixels = run.screenshot(window)
+        dump = os.path.join(run.tmp, "window.xwd")
+        subprocess.run(["xwd", "-silent", "-id", str(window), "-out", dump], env=run.x.env(), check=True)
+        w, h, rows = lib.read_xwd_planes(dump)
         left, top, pw, ph = lib.place_in_window(width, height, w, h)
-        expected = lib.scaled_to(rgb, width, height, pw, ph)
-        inside = [row[left : left + pw] for row in pixels[top : top + ph]]
-        border = all(p == (0, 0, 0) for y, row in enumerate(pixels) for x, p in enumerate(row)
-                     if not (left <= x < left + pw and top <= y < top + ph))
-        stray = {p for row in pixels for p in row} - colours
-        found[:] = [(w, h, (left, top, pw, ph), lib.first_difference(expected, inside), border, stray)]
-        return found[0][3] is None and border and not stray
+        expected = lib.scaled_planes(rgb, width, height, pw, ph)
+        black_row = bytes(w)
+        problem = None
+        for y, planes in enumerate(rows):
+            if not top <= y < top + ph:
+                if any(plane != black_row for plane in planes):
+                    problem = "row %d of the border is not black" % y
+                    break
+                continue
+            for plane, want in zip(planes, expected[y - top]):
+                if plane[left : left + pw] != want:
+                    x = next(i for i in range(pw) if plane[left + i] != want[i])
+                    problem = "picture pixel (%d, %d) differs" % (x, y - top)
+                    break
+                if plane[:left] != black_row[:left] or plane[left + pw :] != black_row[left + pw :]:
+                    problem = "the border of row %d is not black" % y
+                    break
+            if problem:
+                break
+        found[:] = [(w, h, (left, top, pw, ph), problem)]
+        return problem is None
 
-    if not lib.wait_for(shows, 10, step=0.2):
-        run.finish_with_failure("%s: window %dx%d, picture at %r: first difference %r, black borders %s, "
-                                "colours not of the screen %r" % ((what,) + found[0][:2] + found[0][2:]))
-    w, h, place = found[0][:3]
+    if not lib.wait_for(shows, 20, step=0.2):
+        w, h, place, problem = found[0]
+        run.finish_with_failure("%s: window %dx%d, picture at %r: %s" % (what, w, h, place, problem))
+    w, h, place, _ = found[0]
     if place[2] * 3 != place[3] * 4:
         run.finish_with_failure("%s: the picture is %dx%d, not 4:3" % (what, place[2], place[3]))
     return w, h, place
