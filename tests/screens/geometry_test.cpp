@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "frontend/screens/window.h"
@@ -101,7 +102,8 @@ TEST(TerminalAttributes, SixelOnlyForAttributeFourInAWholeAnswer) {
         Case{"\033[?63;44;6c", false}, Case{"\033[?63;1;4", false}, Case{"\033[63;4c", false},
         Case{"\033[?63;\0334c", false}, Case{"\033[?63;99999999999999994c", false},
         Case{"", false}}) {
-    SCOPED_TRACE(c.reply + 1);
+    // The answer without its ESC, which a terminal showing the trace would act on.
+    SCOPED_TRACE(std::string(c.reply).substr(c.reply[0] == '\033' ? 1 : 0));
     EXPECT_EQ(ravo::frontend::attributesSaySixel(c.reply, static_cast<uint32_t>(strlen(c.reply))),
               c.sixel);
   }
