@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "driver/gif_file.h"
+#include "gif/gif_file.h"
 #include "gif/lzw.h"
 #include "support/gif_walk.h"
 #include "support/gif_writer.h"
@@ -98,16 +98,13 @@ void ourDecode(benchmark::State& state, const Bytes& file) {
     state.SkipWithError("no image");
     return;
   }
-  ravo::gif::setRowSinkForTests(discardRow);
   int64_t pixels = 0;
   for (auto _ : state) {
-    ravo::gif::setGifByteSourceForTests(file.data() + image->dataOffset,
-                                        file.size() - image->dataOffset);
-    benchmark::DoNotOptimize(ravo::gif::decodeImage(image->width));
+    ravo::gif::openGifMemory(file.data() + image->dataOffset, file.size() - image->dataOffset);
+    benchmark::DoNotOptimize(ravo::gif::decodeImage(image->width, discardRow));
     pixels += int64_t{image->width} * image->height;
   }
-  ravo::gif::setGifByteSourceForTests(nullptr, 0);
-  ravo::gif::setRowSinkForTests(nullptr);
+  ravo::gif::closeGifFile();
   state.SetBytesProcessed(pixels);
 }
 
@@ -119,20 +116,18 @@ void ourDecodeThroughGifFile(benchmark::State& state, const std::string& path, c
     state.SkipWithError("no image");
     return;
   }
-  ravo::gif::setRowSinkForTests(discardRow);
   std::vector<uint8_t> skip(image->dataOffset);
   int64_t pixels = 0;
   for (auto _ : state) {
-    if (!ravo::driver::openGifFile(path.c_str()) || !ravo::driver::bufferGifFile()) {
+    if (!ravo::gif::openGifFile(path.c_str()) || !ravo::gif::bufferGifFile()) {
       state.SkipWithError("gifFile cannot open the file");
       break;
     }
-    ravo::driver::gifRead(skip.data(), skip.size());
-    benchmark::DoNotOptimize(ravo::gif::decodeImage(image->width));
-    ravo::driver::closeGifFile();
+    ravo::gif::gifRead(skip.data(), skip.size());
+    benchmark::DoNotOptimize(ravo::gif::decodeImage(image->width, discardRow));
+    ravo::gif::closeGifFile();
     pixels += int64_t{image->width} * image->height;
   }
-  ravo::gif::setRowSinkForTests(nullptr);
   state.SetBytesProcessed(pixels);
 }
 

@@ -34,22 +34,12 @@
 #include <system_error>
 #include <vector>
 
-#include "display/mode.h"
-#include "driver/gif_file.h"
-#include "driver/options.h"
 #include "driver/run.h"
 #include "frontend/screens/screens.h"
-#include "gif/header.h"
-#include "gif/lzw.h"
-#include "gif/rows.h"
-#include "palette/loader.h"
 #include "platform/console.h"
 #include "platform/devices.h"
-#include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/video.h"
-#include "render/diffuse.h"
-#include "render/weights.h"
 
 namespace {
 
@@ -71,15 +61,7 @@ void removeScratchFolder() {
 
 // Every module of the viewer and the machine back to the state at program start.
 void resetEverything(platform::AdapterKind kind) {
-  driver::closeGifFile();
-  driver::resetOptions();
-  gif::resetGifHeader();
-  gif::resetLzwDecoder();
-  gif::resetRowDispatch();
-  palette::resetPalette();
-  display::resetVideoMode();
-  render::clearDitherEntries();
-  render::resetRenderer();
+  driver::resetViewer();
   platform::powerOn(kind);
   platform::attachScreen(noneScreen.get());
 }
@@ -165,6 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   args.push_back(pictureArgument);
 
   runQuietly(kind, args);
-  driver::closeGifFile();
+  driver::resetViewer();
   return 0;
 }

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "display/mode.h"
-#include "driver/options.h"
+#include "driver/run.h"
 #include "palette/hardware.h"
 #include "palette/loader.h"
 #include "platform/console.h"
@@ -53,16 +53,8 @@ void removeScratchFolder() {
   std::exit(1);
 }
 
-// The options of a run with or without -u: what the loader compares the file's
-// dither mode with.
-void selectMode(bool uniform) {
-  driver::resetOptions();
-  const char* argv[] = {"ravo", "-u"};
-  driver::parseOptions(uniform ? 2 : 1, argv);
-}
-
-// Back to program start, with the graphics mode set on a VGA and the loaded
-// palette's colours made visible.
+// Back to program start, but for the palette tables just loaded, with the
+// graphics mode set on a VGA and the loaded palette's colours made visible.
 void enterGraphics() {
   display::resetVideoMode();
   render::clearDiffuseSourcesForTests();
@@ -152,9 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   console.clear();
   platform::captureConsole(&console);
   for (bool uniform : {false, true}) {
-    selectMode(uniform);
-    palette::resetPalette();
-    if (palette::loadPaletteFile("ravo", palettePath.c_str()) != 0) continue;
+    driver::resetViewer();
+    if (palette::loadPaletteFileForMode("ravo", palettePath.c_str(), uniform ? 1 : 0) !=
+        palette::kPaletteLoaded)
+      continue;
     if (uniform) {
       useSimplices(data, size);
     } else {
@@ -162,7 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   platform::captureConsole(nullptr);
-  palette::resetPalette();
-  driver::resetOptions();
+  driver::resetViewer();
   return 0;
 }

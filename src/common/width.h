@@ -46,6 +46,14 @@ constexpr int16_t saturate16(int32_t v) {
   return v < -32768 ? int16_t{-32768} : v > 32767 ? int16_t{32767} : static_cast<int16_t>(v);
 }
 
+// a x b / c with a signed 32-bit product, truncated toward zero; a quotient
+// outside -32768..32767 saturates. c = 0 gives 0 (callers never pass it).
+constexpr int16_t muldiv(int16_t a, int16_t b, int16_t c) {
+  if (c == 0) return 0;
+  const int32_t product = int32_t{a} * int32_t{b};
+  return saturate16(product / c);  // C++ division truncates toward zero
+}
+
 // Two bytes, little-endian, as an unsigned 16-bit value.
 constexpr uint16_t littleEndian16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));

@@ -1,4 +1,4 @@
-// driver/options.cpp — the option parser and the settings it writes.
+// driver/options.cpp — the option parser.
 #include "driver/options.h"
 
 #include <cstring>
@@ -8,8 +8,6 @@
 
 namespace ravo::driver {
 namespace {
-
-ViewerOptions options;
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -34,8 +32,8 @@ int16_t readNumber(const char* text) {
   return s16(negative ? -int32_t{value} : int32_t{value});
 }
 
-void setPaletteName(const char* name) {
-  std::strncpy(options.paletteName, name, sizeof options.paletteName);
+void setPaletteName(ViewerOptions& options, const char* name) {
+  std::strncpy(options.paletteName, name, sizeof options.paletteName - 1);
   options.paletteName[sizeof options.paletteName - 1] = '\0';
 }
 
@@ -44,7 +42,7 @@ char lowerCase(char c) {
 }
 
 // Applies one '-' option; false for a letter not in the table (or none at all).
-bool applySwitch(const char* letterAndValue) {
+bool applySwitch(ViewerOptions& options, const char* letterAndValue) {
   const char letter = lowerCase(letterAndValue[0]);
   if (letter == '\0') return false;
   const char* value = letterAndValue + 1;
@@ -74,7 +72,7 @@ bool applySwitch(const char* letterAndValue) {
     }
     case 'u':
       options.uniformMode = 1;
-      setPaletteName("URAVO.MRV");
+      setPaletteName(options, "URAVO.MRV");
       if (*value != '\0') {
         const int16_t n = readNumber(value);
         options.quantLevel = n >= 0 && n <= 4 ? n : int16_t{0};
@@ -92,14 +90,6 @@ bool applySwitch(const char* letterAndValue) {
 
 }  // namespace
 
-const ViewerOptions& viewerOptions() {
-  return options;
-}
-
-void resetOptions() {
-  options = ViewerOptions{};
-}
-
 int16_t parseCubeValue(const char* valueText) {
   if (*valueText == '\0') return 128;
   const int16_t n = readNumber(valueText);
@@ -107,13 +97,15 @@ int16_t parseCubeValue(const char* valueText) {
 }
 
 int parseOptions(int argc, const char* const* argv) {
+  ViewerOptions options = viewerOptions();
   int i = 1;
   for (; i < argc; ++i) {
     const char* arg = argv[i];
     if (arg[0] == '/') {
-      setPaletteName(arg + 1);
+      setPaletteName(options, arg + 1);
     } else if (arg[0] == '-') {
-      if (!applySwitch(arg + 1)) {
+      if (!applySwitch(options, arg + 1)) {
+        setViewerOptions(options);
         platform::consolePrintf(" Incorrect Switch -? ");
         return -1;
       }
@@ -121,6 +113,7 @@ int parseOptions(int argc, const char* const* argv) {
       break;
     }
   }
+  setViewerOptions(options);
   return i;
 }
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "display/mode.h"
-#include "driver/gif_file.h"
 #include "driver/options.h"
+#include "driver/rows.h"
+#include "gif/gif_file.h"
 #include "gif/header.h"
 #include "gif/lzw.h"
-#include "gif/rows.h"
 #include "palette/hardware.h"
 #include "palette/loader.h"
 #include "platform/console.h"
@@ -83,7 +83,7 @@ int runTestPattern() {
 }
 
 int failPicture(int exitCode) {
-  closeGifFile();
+  gif::closeGifFile();
   return finish(exitCode);
 }
 
@@ -93,11 +93,11 @@ int runPicture(const char* source) {
   if (parts.ext.empty()) parts.ext = ".gif";
   const std::string path = platform::joinPath(parts);
 
-  if (!openGifFile(path.c_str())) {
+  if (!gif::openGifFile(path.c_str())) {
     platform::consolePrintf(" Source File %s%s Not Found\n", parts.name.c_str(), parts.ext.c_str());
     return finish(kExitFailed);
   }
-  if (!bufferGifFile()) {
+  if (!gif::bufferGifFile()) {
     platform::consolePrintf("Out of Memory, Aborting");
     return failPicture(kExitFailed);
   }
@@ -127,16 +127,16 @@ int runPicture(const char* source) {
 
   const gif::GifImageDescriptor& image = gif::imageDescriptor();
   if (image.interlaced == 1) {
-    if (gif::allocInterlaceRows() < 0) {
+    if (allocInterlaceRows() < 0) {
       display::restoreMode();
       platform::consolePrintf("\n Out of Memory, Aborting");
       return failPicture(kExitFailed);
     }
     // Whatever the decoder reports, the rows drawn so far stay on the screen.
-    gif::decodeImage(image.width);
-    gif::freeInterlaceRows();
+    gif::decodeImage(image.width, emitRow);
+    freeInterlaceRows();
   } else {
-    gif::decodeImage(image.width);
+    gif::decodeImage(image.width, emitRow);
   }
 
   beep();
@@ -146,6 +146,19 @@ int runPicture(const char* source) {
 }
 
 }  // namespace
+
+void resetViewer() {
+  gif::closeGifFile();
+  resetOptions();
+  gif::resetGifHeader();
+  gif::resetLzwDecoder();
+  resetRowDispatch();
+  palette::resetPalette();
+  display::resetVideoMode();
+  render::clearDitherEntries();
+  render::clearDiffuseSourcesForTests();
+  render::resetRenderer();
+}
 
 void beep() {
   platform::delayMilliseconds(100);

@@ -7,6 +7,12 @@ namespace ravo::driver {
 // and returns the exit code. Messages go to the console.
 int runViewer(int argc, const char* const* argv);
 
+// Every module of the viewer back to its state at program start: settings, GIF
+// stream (closed), header, decoder, row dispatch and interlace store, palette
+// tables, video mode, dither entries and renderer. What a run leaves held is
+// released. The emulated machine is not the viewer's: platform::powerOn resets it.
+void resetViewer();
+
 void beep();     // the end-of-drawing tone: 100 ms pause, 1000 Hz for 100 ms
 void waitKey();  // polls the keyboard until a key arrives, then reads it
 

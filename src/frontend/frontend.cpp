@@ -251,6 +251,7 @@ int frontendMain(int argc, char** argv) {
   viewerArgv.push_back(nullptr);
 
   platform::attachScreen(screen.get());
+  driver::resetViewer();
   const int code =
       driver::runViewer(static_cast<int>(settings.viewerArguments.size()), viewerArgv.data());
   platform::consoleFlush();

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "common/options.h"
 #include "common/width.h"
-#include "driver/gif_file.h"
-#include "driver/options.h"
+#include "gif/gif_file.h"
 #include "palette/gamma.h"
 
 namespace ravo::gif {
@@ -20,7 +20,7 @@ uint8_t colourTable[768];
 
 // A byte of the stream; a byte the file cannot supply counts as 0.
 uint8_t byteOrZero() {
-  const int c = driver::gifGetByte();
+  const int c = gifGetByte();
   return c < 0 ? uint8_t{0} : static_cast<uint8_t>(c);
 }
 
@@ -34,8 +34,8 @@ uint16_t wordOrZero() {
 int16_t readColourTable(int16_t bits) {
   const int16_t entries = static_cast<int16_t>(1 << bits);
   std::memset(colourTable, 0, sizeof colourTable);
-  driver::gifRead(colourTable, static_cast<size_t>(3 * entries));
-  const int16_t inputGamma = driver::viewerOptions().inputGamma;
+  gifRead(colourTable, static_cast<size_t>(3 * entries));
+  const int16_t inputGamma = viewerOptions().inputGamma;
   if (inputGamma != -1) {
     const float gamma = palette::gammaFromTenths(inputGamma);
     for (int i = 0; i < 3 * entries; ++i) {
@@ -48,13 +48,13 @@ int16_t readColourTable(int16_t bits) {
 // Reads past the rest of an extension block: its label and its sub-blocks through
 // the zero-length terminator. False when the file ends first.
 bool skipExtension() {
-  if (driver::gifGetByte() < 0) return false;  // the label
+  if (gifGetByte() < 0) return false;  // the label
   for (;;) {
-    const int size = driver::gifGetByte();
+    const int size = gifGetByte();
     if (size < 0) return false;
     if (size == 0) return true;
     for (int i = 0; i < size; ++i) {
-      if (driver::gifGetByte() < 0) return false;
+      if (gifGetByte() < 0) return false;
     }
   }
 }
@@ -80,9 +80,9 @@ void resetGifHeader() {
 int16_t checkGifSignature() {
   static constexpr uint8_t kSignature[3] = {'G', 'I', 'F'};
   uint8_t signature[3] = {};
-  if (driver::gifRead(signature, 3) != 3 || std::memcmp(signature, kSignature, 3) != 0) return 0;
+  if (gifRead(signature, 3) != 3 || std::memcmp(signature, kSignature, 3) != 0) return 0;
   uint8_t version[3];
-  driver::gifRead(version, 3);  // any version is accepted
+  gifRead(version, 3);  // any version is accepted
   return 1;
 }
 
@@ -104,7 +104,7 @@ int16_t readGlobalColourTable() {
 
 int16_t findImageSeparator() {
   for (;;) {
-    const int c = driver::gifGetByte();
+    const int c = gifGetByte();
     if (c < 0) return 0;
     if (c == kImageSeparator) return 1;
     // An extension is skipped whole, so that a 2Ch among its bytes (a delay, a

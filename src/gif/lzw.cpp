@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "common/width.h"
-#include "driver/gif_file.h"
+#include "gif/gif_file.h"
 #include "platform/memory.h"
 
 namespace ravo::gif {
@@ -24,30 +24,14 @@ namespace {
 constexpr int kMaxCodes = 4096;
 constexpr int kMaxCodeSize = 12;
 
-// ---- Input: gifFile, or a block of memory under test. ----
-const uint8_t* testSource;
-size_t testSourceSize;
-size_t testSourcePosition;
-RowSink testSink;
-
+// ---- Input: gifFile. ----
 int16_t readByte() {
-  if (testSource) {
-    if (testSourcePosition >= testSourceSize) return -1;
-    return testSource[testSourcePosition++];
-  }
-  return s16(driver::gifGetByte());
+  return s16(gifGetByte());
 }
 
 // Up to count bytes into dest; how many arrived.
 int32_t readBytes(uint8_t* dest, int32_t count) {
-  if (testSource) {
-    size_t n = testSourceSize - testSourcePosition;
-    if (n > static_cast<size_t>(count)) n = static_cast<size_t>(count);
-    std::memcpy(dest, testSource + testSourcePosition, n);
-    testSourcePosition += n;
-    return static_cast<int32_t>(n);
-  }
-  return static_cast<int32_t>(driver::gifRead(dest, static_cast<size_t>(count)));
+  return static_cast<int32_t>(gifRead(dest, static_cast<size_t>(count)));
 }
 
 // ---- CodeReader: the data bytes of the sub-blocks, joined. ----
@@ -61,12 +45,11 @@ bool dataEnded;        // a zero-length sub-block, the end of the file or an err
 // terminator, reached before an end code) ends the image data; a sub-block cut
 // short by the end of the file delivers the bytes that arrived, and the data
 // end after them. Sub-blocks are read only when a code needs their bytes, so
-// nothing after the end code is read.
+// nothing after the end code is read. It is called only once every byte read
+// so far has been taken into the bit buffer, so the sub-block starts the array.
 void readSubBlock() {
-  const int32_t left = dataEnd - dataPosition;
-  std::memmove(dataBytes, dataBytes + dataPosition, static_cast<size_t>(left));
   dataPosition = 0;
-  dataEnd = left;
+  dataEnd = 0;
   if (dataEnded) return;
   const int16_t length = readByte();
   if (length <= 0) {
@@ -138,11 +121,7 @@ constexpr uint64_t kSlack = kMaxCodes + 16;
 
 }  // namespace
 
-int16_t nextGifByte() {
-  return readByte();
-}
-
-int16_t decodeImage(uint16_t width) {
+int16_t decodeImage(uint16_t width, RowSink sink) {
   if (width == 0) return 0;
   const int16_t minCodeSize = readByte();
   if (minCodeSize < 0) return minCodeSize;
@@ -172,7 +151,6 @@ int16_t decodeImage(uint16_t width) {
       static_cast<uint8_t*>(platform::heapAllocate(static_cast<size_t>(capacity)));
   if (!buffer) return -10;
   uint64_t base = 0, end = 0, rowStart = 0;
-  const RowSink sink = testSink ? testSink : emitRow;
 
   // Unused bits of the code stream, least significant first. The data start as
   // after a clear code, whatever their first code is: a clear code is put in
@@ -347,16 +325,6 @@ void resetLzwDecoder() {
   std::memset(shortString, 0, sizeof shortString);
   dataPosition = dataEnd = 0;
   dataEnded = false;
-}
-
-void setGifByteSourceForTests(const uint8_t* data, size_t size) {
-  testSource = data;
-  testSourceSize = data ? size : 0;
-  testSourcePosition = 0;
-}
-
-void setRowSinkForTests(RowSink sink) {
-  testSink = sink;
 }
 
 }  // namespace ravo::gif

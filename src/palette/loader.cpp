@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/options.h"
 #include "common/width.h"
-#include "driver/options.h"
 #include "palette/gamma.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -77,9 +77,6 @@ SimplexRecord* records[kMaxSimplexRecords + 1];
 int16_t recordCount = 0;
 int16_t startTable[kStartSlots];
 
-// The file being loaded; readLutBlock reads its run pairs.
-std::FILE* paletteFile = nullptr;
-
 // Lookup-table decoder state.
 int16_t runCount = 0;                // copies left in the current run
 uint8_t runValue = 0;                // the delta of the current run
@@ -87,24 +84,19 @@ uint8_t previousBlock[kBlockBytes];  // the block decoded last
 uint16_t writePosition = 0;          // the next table byte, an offset from the table's base
 
 // Reads count bytes; true when all of them came.
-bool readBytes(void* into, size_t count) {
-  return std::fread(into, 1, count, paletteFile) == count;
+bool readBytes(std::FILE* file, void* into, size_t count) {
+  return std::fread(into, 1, count, file) == count;
 }
 
-void closePaletteFile() {
-  std::fclose(paletteFile);
-  paletteFile = nullptr;
-}
-
-// Prints the message for a file that is not a palette file, closes it, -3.
+// Prints the message for a file that is not a palette file.
 int16_t refuseAsNotMorva(const char* paletteName) {
   platform::consolePrintf("\n %s Not a Morva File", paletteName);
-  closePaletteFile();
-  return -3;
+  return kPaletteRefused;
 }
 
 // paletteName, else the file name and extension of paletteName in the program's
-// own drive and directory.
+// own drive and directory, else the same in the folder of an installed program's
+// palette files.
 std::FILE* openPaletteFile(const char* programPath, const char* paletteName) {
   std::FILE* f = platform::openReadOnly(paletteName);
   if (f) return f;
@@ -112,7 +104,13 @@ std::FILE* openPaletteFile(const char* programPath, const char* paletteName) {
   const platform::PathParts palette = platform::splitPath(paletteName);
   const std::string second = platform::joinPath(
       platform::PathParts{program.drive, program.dir, palette.name, palette.ext});
-  return platform::openReadOnly(second.c_str());
+  f = platform::openReadOnly(second.c_str());
+  if (f) return f;
+  const std::string installed = platform::installedDataFolder(programPath ? programPath : "");
+  if (installed.empty()) return nullptr;
+  const std::string third =
+      platform::joinPath(platform::PathParts{"", installed, palette.name, palette.ext});
+  return platform::openReadOnly(third.c_str());
 }
 
 // A split weight stored at 1/65536, brought to the 1/1024 that simplex location
@@ -136,17 +134,36 @@ void releaseTable() {
   lookupTable = nullptr;
 }
 
-int16_t loadSimplexRecords() {
+// The next 32 table bytes: run pairs (count, delta) applied to the block before.
+// False when the file ends first.
+bool readLutBlock(std::FILE* file) {
+  for (int j = 0; j < kBlockBytes; ++j) {
+    const int16_t c = runCount;
+    runCount = s16(runCount - 1);
+    if (c <= 0) {
+      uint8_t pair[2];  // count, value
+      if (!readBytes(file, pair, sizeof pair)) return false;
+      runCount = s16(pair[0] - 1);
+      runValue = pair[1];
+    }
+    const uint8_t b = lowByte(previousBlock[j] + runValue);
+    lookupTable[writePosition] = b;
+    writePosition = u16(writePosition + 1);
+    previousBlock[j] = b;
+  }
+  return true;
+}
+
+int16_t loadSimplexRecords(std::FILE* file) {
   releaseTable();
   releaseRecords();
   for (int16_t k = 1; k <= kMaxSimplexRecords; ++k) {
     uint8_t bytes[kSimplexRecordBytes];
-    if (!readBytes(bytes, sizeof bytes)) break;  // the end of the records
+    if (!readBytes(file, bytes, sizeof bytes)) break;  // the end of the records
     auto* record = static_cast<SimplexRecord*>(platform::heapAllocate(sizeof(SimplexRecord)));
     if (!record) {
-      closePaletteFile();
       platform::consolePrintf("\n Out of Memory");
-      return -2;
+      return kPaletteOutOfMemory;
     }
     for (int offset : kSplitWeightOffsets) {
       const uint16_t w = rescaleSplitWeight(littleEndian16(bytes + offset));
@@ -158,18 +175,16 @@ int16_t loadSimplexRecords() {
     recordCount = k;
   }
   for (int16_t k = 0; k < kStartSlots; ++k) startTable[k] = s16(k + 1);
-  closePaletteFile();
-  return 0;
+  return kPaletteLoaded;
 }
 
-int16_t loadLookupTable() {
+int16_t loadLookupTable(std::FILE* file) {
   releaseTable();
   releaseRecords();
   tableBlock = static_cast<uint8_t*>(platform::heapAllocate(kTableBytes + 16));
   if (!tableBlock) {
     platform::consolePrintf("\n Not Enough Memory for Color LookUp Table");
-    closePaletteFile();
-    return -2;
+    return kPaletteOutOfMemory;
   }
   const uintptr_t blockStart = reinterpret_cast<uintptr_t>(tableBlock);
   lookupTable = tableBlock + (16 - (blockStart & 15));
@@ -178,62 +193,51 @@ int16_t loadLookupTable() {
   std::memset(previousBlock, 0, sizeof previousBlock);
   writePosition = 0;
   for (int block = 0; block < kBlockCount; ++block) {
-    if (readLutBlock() < 0) {
+    if (!readLutBlock(file)) {
       platform::consolePrintf("\n LookUp Table Load Error");
-      closePaletteFile();
-      return -4;
+      return kPaletteTableTooShort;
     }
   }
-  closePaletteFile();
-  return 0;
+  return kPaletteLoaded;
 }
 
-}  // namespace
-
-int16_t loadPaletteFile(const char* programPath, const char* paletteName) {
-  paletteFile = openPaletteFile(programPath, paletteName);
-  if (!paletteFile) {
-    platform::consolePrintf("\n Morva File %s not found", paletteName);
-    return -1;
-  }
-
+// Everything after the file was opened: header, colours, then the table or the
+// records. The caller closes the file.
+int16_t readPaletteFile(std::FILE* file, const char* paletteName, int16_t uniformMode) {
   // The header, 16 bytes. A file that ends anywhere inside it, or inside its
   // colours, is no palette file: its values would be undefined.
   char magic[5];
-  if (!readBytes(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0) {
+  if (!readBytes(file, magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0) {
     return refuseAsNotMorva(paletteName);
   }
   uint8_t ignored[2];
   uint8_t colourCountMinusOne;
-  if (!readBytes(ignored, sizeof ignored) || !readBytes(&colourCountMinusOne, 1)) {
+  if (!readBytes(file, ignored, sizeof ignored) || !readBytes(file, &colourCountMinusOne, 1)) {
     return refuseAsNotMorva(paletteName);
   }
   const int16_t n = s16(colourCountMinusOne + 1);
   if (n > kMaxColours) {
     platform::consolePrintf("\n 16 Colors max, found %d", n);
-    closePaletteFile();
-    return -3;
+    return kPaletteRefused;
   }
   uint8_t compression;
   uint8_t modeBlock[7];  // ditherMode, then six bytes not interpreted
-  if (!readBytes(&compression, 1) || !readBytes(modeBlock, sizeof modeBlock)) {
+  if (!readBytes(file, &compression, 1) || !readBytes(file, modeBlock, sizeof modeBlock)) {
     return refuseAsNotMorva(paletteName);
   }
   const uint8_t ditherMode = modeBlock[0];
   if (ditherMode == 0 && compression != 1) {
     platform::consolePrintf("\n Only Compressed Morva files supported");
-    closePaletteFile();
-    return -3;
+    return kPaletteRefused;
   }
-  if (int16_t{s8(ditherMode)} != driver::viewerOptions().uniformMode) {
+  if (int16_t{s8(ditherMode)} != uniformMode) {
     platform::consolePrintf("\n Wrong Dither Mode");
-    closePaletteFile();
-    return -3;
+    return kPaletteRefused;
   }
 
   // The colours, read whole before any table changes.
   uint8_t rgb[kMaxColours][3];
-  if (!readBytes(rgb, static_cast<size_t>(3 * n))) return refuseAsNotMorva(paletteName);
+  if (!readBytes(file, rgb, static_cast<size_t>(3 * n))) return refuseAsNotMorva(paletteName);
   for (int16_t i = 0; i < n; ++i) {
     tables.colours[i] = PaletteColour{rgb[i][0], rgb[i][1], rgb[i][2]};
     const int16_t levelR = lowByte(dacLevel(kLoadGamma, tables.colours[i].r));
@@ -243,26 +247,25 @@ int16_t loadPaletteFile(const char* programPath, const char* paletteName) {
     tables.egaRegisters[i] = egaRegisterFor(levelR, levelG, levelB);
   }
 
-  return ditherMode == 1 ? loadSimplexRecords() : loadLookupTable();
+  return ditherMode == 1 ? loadSimplexRecords(file) : loadLookupTable(file);
 }
 
-int16_t readLutBlock() {
-  if (!paletteFile || !lookupTable) return -1;
-  for (int j = 0; j < kBlockBytes; ++j) {
-    const int16_t c = runCount;
-    runCount = s16(runCount - 1);
-    if (c <= 0) {
-      uint8_t pair[2];  // count, value
-      if (!readBytes(pair, sizeof pair)) return -1;
-      runCount = s16(pair[0] - 1);
-      runValue = pair[1];
-    }
-    const uint8_t b = lowByte(previousBlock[j] + runValue);
-    lookupTable[writePosition] = b;
-    writePosition = u16(writePosition + 1);
-    previousBlock[j] = b;
+}  // namespace
+
+int16_t loadPaletteFile(const char* programPath, const char* paletteName) {
+  return loadPaletteFileForMode(programPath, paletteName, viewerOptions().uniformMode);
+}
+
+int16_t loadPaletteFileForMode(const char* programPath, const char* paletteName,
+                               int16_t uniformMode) {
+  std::FILE* file = openPaletteFile(programPath, paletteName);
+  if (!file) {
+    platform::consolePrintf("\n Morva File %s not found", paletteName);
+    return kPaletteNotFound;
   }
-  return 0;
+  const int16_t result = readPaletteFile(file, paletteName, uniformMode);
+  std::fclose(file);
+  return result;
 }
 
 void freeLookupTable() {
@@ -296,7 +299,6 @@ uint8_t egaRegisterFor(int16_t levelR, int16_t levelG, int16_t levelB) {
 }
 
 void resetPalette() {
-  if (paletteFile) closePaletteFile();
   tables = kStartingColourTables;
   releaseTable();
   releaseRecords();

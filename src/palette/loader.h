@@ -11,12 +11,22 @@ struct PaletteColour {
   int16_t r, g, b;
 };
 
+// What loadPaletteFile returns. Every failure has printed its message.
+constexpr int16_t kPaletteLoaded = 0;
+constexpr int16_t kPaletteNotFound = -1;       // neither name opens
+constexpr int16_t kPaletteOutOfMemory = -2;    // no room for the table or a record
+constexpr int16_t kPaletteRefused = -3;        // not a Morva file, or not one this run can use
+constexpr int16_t kPaletteTableTooShort = -4;  // the lookup table ended early
+
 // Loads the palette file: paletteName, else the same file name in the program's
-// own directory. 0 loaded; -1 not found; -2 out of memory; -3 refused; -4 the
-// lookup table ended early. Every failure has printed its message.
+// own directory. The file's dither mode must be the one of the settings (-u:
+// uniform, else error diffusion).
 int16_t loadPaletteFile(const char* programPath, const char* paletteName);
+// The same for a given dither mode (1 uniform, 0 error diffusion), whatever the
+// settings say.
+int16_t loadPaletteFileForMode(const char* programPath, const char* paletteName,
+                               int16_t uniformMode);
 void freeLookupTable();
-int16_t readLutBlock();  // used by the loader: the next 32 table bytes; -1 early end
 uint8_t egaRegisterFor(int16_t levelR, int16_t levelG, int16_t levelB);
 
 // Back to the state at program start (default palette, no table, no records).

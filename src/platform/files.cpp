@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 
 namespace ravo::platform {
 
@@ -44,6 +45,39 @@ std::string joinPath(const PathParts& parts) {
     path += '/';
   }
   return path + parts.name + parts.ext;
+}
+
+namespace {
+
+// The relative paths from the installed binary's folder; the build sets them
+// from its install folders.
+#ifndef RAVO_DATA_FROM_BINDIR
+#define RAVO_DATA_FROM_BINDIR "../share/ravo"
+#endif
+#ifndef RAVO_MODULES_FROM_BINDIR
+#define RAVO_MODULES_FROM_BINDIR "../lib/ravo"
+#endif
+
+std::string besideProgram(const std::string& programPath, const char* relative) {
+  const PathParts program = splitPath(programPath);
+  // Without a folder of its own the program has no install tree to look in.
+  if (program.drive.empty() && program.dir.empty()) return std::string();
+  // The program's path is real (no symbolic links), so ".." may be taken away by
+  // the letters alone.
+  std::string folder =
+      std::filesystem::path(program.drive + program.dir + relative).lexically_normal().string();
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+std::string installedDataFolder(const std::string& programPath) {
+  return besideProgram(programPath, RAVO_DATA_FROM_BINDIR);
+}
+
+std::string installedModuleFolder(const std::string& programPath) {
+  return besideProgram(programPath, RAVO_MODULES_FROM_BINDIR);
 }
 
 std::string programPath(const char* argv0) {

@@ -22,6 +22,14 @@ struct PathParts {
 PathParts splitPath(const std::string& path);
 std::string joinPath(const PathParts& parts);
 
+// The folders where an installed ravo keeps its palette files and its screen
+// modules, found from the folder of programPath (the executable's real path) by
+// the relative paths the build was configured with (share/ravo and lib/ravo of
+// the same prefix), so that an installed tree may be moved as a whole. Each ends
+// in a separator; empty when programPath has no folder.
+std::string installedDataFolder(const std::string& programPath);
+std::string installedModuleFolder(const std::string& programPath);
+
 // The running executable's real path (e.g. /proc/self/exe resolved), the way DOS
 // handed the program its full path; falls back to argv0 when that is unknown.
 std::string programPath(const char* argv0);

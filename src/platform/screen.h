@@ -19,7 +19,7 @@ class Screen {
   // Rows [first, last] were written. A row is reported once its writes are done:
   // when writes move on to another row, when drawing ends (Bit Mask back to FFh,
   // Enable Set/Reset written), at a key poll, and before a mode or palette change;
-  // never per pixel. takeDirtyRows in video.h pulls the same news instead.
+  // never per pixel.
   virtual void rowsWritten(uint16_t first, uint16_t last) = 0;
   // The keyboard is polled. The first poll after drawing is where the viewer
   // starts to wait for a key.

@@ -31,8 +31,6 @@ uint8_t dac[256][3];
 // Graphics-controller registers 0..8 as written; 0 and 8 live in the adapter
 // state, where the inner loop writes them.
 uint8_t registers[9];
-// Copies of the planes handed out by planeData.
-uint8_t planeCopies[4][65536];
 
 // The rows of screen memory whose writes are noted: offsets [adapter.rowBegin,
 // adapter.rowBegin + notedRowSize); 0 when none is.
@@ -41,10 +39,6 @@ uint32_t notedRowSize = 0;
 // The row whose writes the screen has not been told about yet.
 bool rowPending = false;
 uint16_t pendingRow = 0;
-// Rows written since takeDirtyRows last ran.
-bool dirty = false;
-uint16_t dirtyFirst = 0;
-uint16_t dirtyLast = 0;
 
 // The palette registers that the BIOS loads for the 16-colour modes: the EGA
 // colours black, blue, green, cyan, red, magenta, brown, light grey, then the
@@ -116,7 +110,6 @@ void setMode(uint8_t mode) {
   resetGraphicsController();
   loadDefaultPalette();
   rowPending = false;
-  dirty = false;
   if (Screen* screen = attachedScreen())
     screen->modeChanged(mode, isGraphicsMode(mode), width, height);
 }
@@ -187,14 +180,6 @@ void rowChanged(uint16_t offset) {
   adapter.rowBegin = static_cast<uint32_t>(row) * bytesPerLine;
   notedRowSize = bytesPerLine;
   updateInlineWrites();
-  if (!visible) return;
-  if (!dirty) {
-    dirty = true;
-    dirtyFirst = dirtyLast = row;
-  } else {
-    if (row < dirtyFirst) dirtyFirst = row;
-    if (row > dirtyLast) dirtyLast = row;
-  }
 }
 
 void writeOutOfLine(uint16_t offset, uint8_t value) {
@@ -240,7 +225,6 @@ void powerOn(AdapterKind k) {
   resetGraphicsController();
   loadDefaultPalette();
   rowPending = false;
-  dirty = false;
 }
 
 AdapterKind adapterKind() {
@@ -304,14 +288,6 @@ uint16_t modeHeight() {
 uint16_t modeBytesPerLine() {
   return bytesPerLine;
 }
-const uint8_t* planeData(int plane) {
-  uint8_t* copy = planeCopies[plane & 3];
-  for (uint32_t offset = 0; offset < 65536; ++offset) {
-    copy[offset] = planeByte(plane, static_cast<uint16_t>(offset));
-  }
-  return copy;
-}
-
 uint8_t planeByte(int plane, uint16_t offset) {
   return static_cast<uint8_t>(adapter.memory[offset] >> (8 * (plane & 3)));
 }
@@ -350,17 +326,6 @@ Rgb displayedColour(uint8_t index) {
     }
   }
   return Rgb{channel[0], channel[1], channel[2]};
-}
-
-bool takeDirtyRows(uint16_t& first, uint16_t& last) {
-  // A write to the row still pending must count again after this call.
-  notedRowSize = 0;
-  adapter.rowSize = 0;
-  if (!dirty) return false;
-  dirty = false;
-  first = dirtyFirst;
-  last = dirtyLast;
-  return true;
 }
 
 }  // namespace ravo::platform

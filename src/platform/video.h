@@ -68,9 +68,6 @@ bool graphicsModeActive();    // mode 10h, 12h or 14h and up
 uint16_t modeWidth();         // 640 or 800 in graphics modes, 0 in text
 uint16_t modeHeight();        // 350, 480 or 600 in graphics modes, 0 in text
 uint16_t modeBytesPerLine();  // 80 or 100 in graphics modes, 0 in text
-// 65536 bytes of bit plane 0..3: a copy taken at the call, valid until the next
-// call for the same plane.
-const uint8_t* planeData(int plane);
 uint8_t planeByte(int plane, uint16_t offset);
 uint8_t graphicsRegister(uint8_t index);  // the graphics-controller register 0..8
 uint8_t latch(int plane);
@@ -85,9 +82,6 @@ struct Rgb {
 // (2 x high + low per channel -> 0, 85, 170, 255); otherwise register -> DAC entry,
 // level L -> (L << 2) | (L >> 4).
 Rgb displayedColour(uint8_t index);
-
-// Rows written since the last call, as [first, last]; false when none were.
-bool takeDirtyRows(uint16_t& first, uint16_t& last);
 
 // --- The state behind the inline functions ---------------------------------------
 

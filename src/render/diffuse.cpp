@@ -309,12 +309,6 @@ int16_t clampByte(int16_t value) {
   return value;
 }
 
-int16_t muldiv(int16_t a, int16_t b, int16_t c) {
-  if (c == 0) return 0;
-  const int32_t product = int32_t{a} * int32_t{b};
-  return saturate16(product / c);  // C++ division truncates toward zero
-}
-
 void setDiffuseSourcesForTests(const DiffuseSources& sources) {
   overrides = sources;
 }

@@ -1,7 +1,7 @@
 // render/diffuse.h — serpentine Floyd–Steinberg error diffusion through the lookup table.
 //
-// Also owns what every renderer shares: currentRow, indexRow, the error rows,
-// clampByte and muldiv.
+// Also owns what every renderer shares: currentRow, indexRow, the error rows and
+// clampByte (muldiv is in common/width.h).
 #pragma once
 
 #include <cstdint>
@@ -35,9 +35,6 @@ void spreadErrorForward(int16_t* current, int16_t* below, int16_t error);
 void spreadErrorBackward(int16_t* current, int16_t* below, int16_t error);
 void clearErrorRow(ErrorCell* row, int16_t count);
 int16_t clampByte(int16_t value);
-// a x b / c with a signed 32-bit product, truncated toward zero; a quotient
-// outside -32768..32767 saturates. c = 0 gives 0 (callers never pass it).
-int16_t muldiv(int16_t a, int16_t b, int16_t c);
 
 // What the renderer reads, for tests and benchmarks that run it without a loaded
 // palette file or a set mode. Any null pointer (or a width of 0) falls back to

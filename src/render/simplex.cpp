@@ -10,7 +10,6 @@
 #include "common/width.h"
 #include "palette/loader.h"
 #include "render/angle.h"
-#include "render/diffuse.h"
 
 namespace ravo::render {
 namespace {

@@ -1,8 +1,8 @@
 // render/weights.cpp — from a colour's simplex coordinates to its dither entry.
 #include "render/weights.h"
 
+#include "common/options.h"
 #include "common/width.h"
-#include "driver/options.h"
 #include "palette/loader.h"
 #include "render/simplex.h"
 
@@ -94,7 +94,7 @@ void computeDitherEntryAtLevel(int16_t colourIndex, const uint8_t* rgb, int16_t 
 }
 
 void computeDitherEntry(int16_t colourIndex, const uint8_t* rgb) {
-  computeDitherEntryAtLevel(colourIndex, rgb, driver::viewerOptions().quantLevel);
+  computeDitherEntryAtLevel(colourIndex, rgb, viewerOptions().quantLevel);
 }
 
 const DitherEntry& ditherEntry(int16_t colourIndex) {

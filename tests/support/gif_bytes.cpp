@@ -4,7 +4,7 @@
 namespace ravo::test {
 
 GifBytes& GifBytes::text(const std::string& ascii) {
-  data_.insert(data_.end(), ascii.begin(), ascii.end());
+  for (char c : ascii) data_.push_back(static_cast<uint8_t>(c));
   return *this;
 }
 

@@ -2,6 +2,7 @@
 // collecting sink.
 #include "support/lzw_harness.h"
 
+#include "gif/gif_file.h"
 #include "gif/lzw.h"
 
 namespace ravo::test {
@@ -21,11 +22,9 @@ PlainDecodeResult viewerDecode(const std::vector<uint8_t>& data, uint16_t width,
   collected = &out;
   refuseAt = refuseRow;
   gif::resetLzwDecoder();
-  gif::setGifByteSourceForTests(data.data(), data.size());
-  gif::setRowSinkForTests(collectRow);
-  out.result = gif::decodeImage(width);
-  gif::setRowSinkForTests(nullptr);
-  gif::setGifByteSourceForTests(nullptr, 0);
+  gif::openGifMemory(data.data(), data.size());
+  out.result = gif::decodeImage(width, collectRow);
+  gif::closeGifFile();
   collected = nullptr;
   return out;
 }

@@ -31,7 +31,7 @@ std::vector<uint8_t> headerAndColours(const std::vector<palette::PaletteColour>&
 bool loadFile(const std::vector<uint8_t>& bytes, int argc, const char* const* argv) {
   const test::TempFolder folder;
   folder.write("FIXTURE.MRV", bytes);
-  driver::resetOptions();
+  resetOptions();
   driver::parseOptions(argc, argv);
   palette::resetPalette();
   return palette::loadPaletteFile("ravo", folder.file("FIXTURE.MRV").c_str()) == 0;

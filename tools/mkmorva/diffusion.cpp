@@ -88,7 +88,8 @@ bool loadsAsTable(const std::string& writtenPath, const std::vector<uint8_t>& ta
   std::string messages;
   platform::captureConsole(&messages);
   palette::resetPalette();
-  const int16_t result = palette::loadPaletteFile(writtenPath.c_str(), writtenPath.c_str());
+  const int16_t result =
+      palette::loadPaletteFileForMode(writtenPath.c_str(), writtenPath.c_str(), /*uniformMode=*/0);
   platform::captureConsole(nullptr);
   bool same = false;
   if (result != 0) {

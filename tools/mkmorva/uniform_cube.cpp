@@ -6,7 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "driver/options.h"
 #include "palette/loader.h"
 #include "platform/console.h"
 #include "render/simplex.h"
@@ -64,12 +63,10 @@ void locateSlices(const std::vector<int16_t>& values, size_t first, size_t strid
 }  // namespace
 
 int16_t loadWithViewer(const std::string& path, bool uniform, std::string* messages) {
-  const char* argv[] = {"mkmorva", "-u"};
-  driver::resetOptions();
-  if (uniform) driver::parseOptions(2, argv);
   palette::resetPalette();
   platform::captureConsole(messages);
-  const int16_t result = palette::loadPaletteFile(path.c_str(), path.c_str());
+  const int16_t result =
+      palette::loadPaletteFileForMode(path.c_str(), path.c_str(), uniform ? 1 : 0);
   platform::captureConsole(nullptr);
   return result;
 }

@@ -1,5 +1,6 @@
 // frontend/screens/modules.cpp — the window and terminal screens, opened from
-// their modules beside the ravo binary only when one of them is asked for.
+// their modules (beside the ravo binary in a build folder, in lib/ravo/ of an
+// installed tree) only when one of them is asked for.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -21,29 +22,35 @@ struct ModuleState {
   std::string why;  // why the screen is unavailable, when it is
 };
 
-// The folder of the running executable, separator included.
-std::string programFolder() {
-  const platform::PathParts parts = platform::splitPath(platform::programPath(nullptr));
-  return parts.drive + parts.dir;
-}
-
-// Opens the module fileName beside the binary and finds its entry; nullptr with
-// state.why set when that fails. what names the screen, needs the library it is
-// built with, instead the other choices of --display.
+// Opens the module fileName, beside the binary (a build folder) or in the
+// installed module folder, and finds its entry; nullptr with state.why set when
+// that fails. what names the screen, needs the library it is built with and
+// package its Debian package, instead the other choices of --display.
 void* findEntry(ModuleState& state, const char* fileName, const char* entryName, const char* what,
-                const char* needs, const char* instead) {
+                const char* needs, const char* package, const char* instead) {
   state.tried = true;
-  const std::string path = programFolder() + fileName;
-  if (access(path.c_str(), F_OK) != 0) {
-    state.why = std::string("the ") + what + " module " + fileName +
-                " was not found beside ravo; rebuild with " + needs + " installed, or use " +
-                instead;
+  const std::string program = platform::programPath(nullptr);
+  const platform::PathParts parts = platform::splitPath(program);
+  const std::string beside = parts.drive + parts.dir;
+  const std::string installed = platform::installedModuleFolder(program);
+  std::string path;
+  for (const std::string& folder : {beside, installed}) {
+    if (!folder.empty() && access((folder + fileName).c_str(), F_OK) == 0) {
+      path = folder + fileName;
+      break;
+    }
+  }
+  if (path.empty()) {
+    state.why = std::string("the ") + what + " module " + fileName + " is neither beside ravo in " +
+                beside + " nor in " + installed + "; build ravo with " + needs +
+                " (Debian: " + package + ") and install it again, or copy " + fileName +
+                " from the build folder into one of them; or use " + instead;
     return nullptr;
   }
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     state.why = std::string("the ") + what + " module " + fileName + " does not load (" +
-                dlerror() + "); install " + needs + ", or use " + instead;
+                dlerror() + "); install " + needs + " (Debian: " + package + "), or use " + instead;
     return nullptr;
   }
   void* entry = dlsym(handle, entryName);
@@ -73,7 +80,7 @@ const WindowModule* openWindowModule() {
   if (windowState.tried) return windowModule;
   static constexpr char kInstead[] = "--display=terminal or none";
   void* entry = findEntry(windowState, kWindowModuleName, kWindowModuleEntry, "window screen",
-                          "SDL2", kInstead);
+                          "SDL2", "libsdl2-dev", kInstead);
   if (entry == nullptr) return nullptr;
   const WindowModule* module = reinterpret_cast<RavoWindowModuleEntry>(entry)();
   if (sameBuild(windowState, module->version, kWindowModuleName, kInstead)) windowModule = module;
@@ -84,7 +91,7 @@ const TerminalModule* openTerminalModule() {
   if (terminalState.tried) return terminalModule;
   static constexpr char kInstead[] = "--display=window or none";
   void* entry = findEntry(terminalState, kTerminalModuleName, kTerminalModuleEntry,
-                          "terminal screen", "libchafa", kInstead);
+                          "terminal screen", "libchafa", "libchafa-dev", kInstead);
   if (entry == nullptr) return nullptr;
   const TerminalModule* module = reinterpret_cast<RavoTerminalModuleEntry>(entry)();
   if (sameBuild(terminalState, module->version, kTerminalModuleName, kInstead))
@@ -117,10 +124,6 @@ std::unique_ptr<platform::Screen> makeTerminalScreen(const TerminalChoice& choic
     return nullptr;
   }
   return module->makeScreen(choice, why);
-}
-
-bool windowScreenBuilt() {
-  return openWindowModule() != nullptr;
 }
 
 bool terminalScreenBuilt() {

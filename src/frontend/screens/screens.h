@@ -21,7 +21,6 @@ std::unique_ptr<platform::Screen> makeWindowScreen(const std::string& title, std
 std::unique_ptr<platform::Screen> makeTerminalScreen(const TerminalChoice& choice,
                                                      std::string& why);
 
-bool windowScreenBuilt();
 bool terminalScreenBuilt();
 // True when a display server accepts a connection (what --display=auto asks).
 bool displayServerAnswers();

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "display/mode.h"
-#include "driver/gif_file.h"
 #include "driver/options.h"
+#include "driver/rows.h"
+#include "gif/gif_file.h"
 #include "gif/header.h"
-#include "gif/rows.h"
 #include "palette/loader.h"
 #include "platform/console.h"
 #include "platform/memory.h"
@@ -84,16 +84,11 @@ class RunTest : public testing::Test {
     platform::attachScreen(nullptr);
     platform::captureConsole(nullptr);
     std::filesystem::current_path(previousDir);
-    closeGifFile();
+    resetViewer();
   }
 
   int run(platform::AdapterKind kind, std::vector<const char*> args) {
-    resetOptions();
-    gif::resetGifHeader();
-    gif::resetRowDispatch();
-    palette::resetPalette();
-    display::resetVideoMode();
-    render::clearDitherEntries();
+    resetViewer();
     platform::powerOn(kind);
     platform::attachScreen(&screen);
     std::filesystem::current_path(scratch.path());
@@ -306,8 +301,7 @@ TEST_F(RunTest, EveryHeapBlockThatCannotBeHadEndsTheRunAsItShould) {
     SCOPED_TRACE(c.what);
     screen.events.clear();
     screen.rowsDrawn = 0;
-    gif::resetRowDispatch();
-    palette::resetPalette();
+    resetViewer();
     const int descriptor = lowestFreeDescriptor();
     const int blocksBefore = platform::heapBlocksInUse();
     if (c.successes >= 0) platform::failAllocationsAfter(c.successes);
@@ -318,8 +312,7 @@ TEST_F(RunTest, EveryHeapBlockThatCannotBeHadEndsTheRunAsItShould) {
     EXPECT_EQ(screen.rowsDrawn, c.rowsDrawn);
     EXPECT_EQ(platform::biosMode(), 3);
     EXPECT_EQ(lowestFreeDescriptor(), descriptor) << "a file was left open";
-    gif::resetRowDispatch();
-    palette::resetPalette();
+    resetViewer();
     EXPECT_EQ(platform::heapBlocksInUse(), blocksBefore);
   }
 }

@@ -283,7 +283,7 @@ test::IndexedPng::Colour egaColour(uint8_t reg) {
 // the EGA colours, the picture of palette colours as exactly their indices.
 TEST_F(FrontendProgram, SaveWithEgaGivesTheEgaScreenInItsColours) {
   // The colours and EGA registers of the palette file the run will load.
-  driver::resetOptions();
+  resetOptions();
   palette::resetPalette();
   ASSERT_EQ(palette::loadPaletteFile(RAVO_BINARY, "RAVO.MRV"), 0)
       << "the build writes RAVO.MRV beside ravo";
@@ -394,10 +394,17 @@ TEST_F(FrontendProgram, AMissingOrBrokenScreenModuleIsReportedAsAnUnavailableScr
     const char* display;
     const char* message;
   };
-  for (Case c : {Case{"--display=window",
-                      "ravo: cannot show the window screen: the window screen module "
-                      "ravo-window.so was not found beside ravo; rebuild with SDL2 installed, "
-                      "or use --display=terminal or none\n"},
+  // Looked for beside the binary and in the installed tree's lib/ravo/.
+  const std::string beside = fs::canonical(folder_).string() + "/";
+  const std::string installed = fs::canonical(folder_).parent_path().string() + "/lib/ravo/";
+  const std::string missing =
+      "ravo: cannot show the window screen: the window screen module "
+      "ravo-window.so is neither beside ravo in " +
+      beside + " nor in " + installed +
+      "; build ravo with SDL2 (Debian: libsdl2-dev) and install it "
+      "again, or copy ravo-window.so from the build folder into one of "
+      "them; or use --display=terminal or none\n";
+  for (Case c : {Case{"--display=window", missing.c_str()},
                  Case{"--display=terminal",
                       "ravo: cannot show the terminal screen: the terminal screen module "
                       "ravo-terminal.so does not load ("}}) {

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "driver/gif_file.h"
 #include "driver/options.h"
+#include "gif/gif_file.h"
 #include "support/gif_bytes.h"
 #include "support/run_program.h"
 
@@ -21,17 +21,17 @@ using test::GifBytes;
 class GifHeaderTest : public testing::Test {
  protected:
   void SetUp() override {
-    driver::resetOptions();
+    resetOptions();
     resetGifHeader();
   }
   void TearDown() override {
-    driver::closeGifFile();
-    driver::resetOptions();
+    gif::closeGifFile();
+    resetOptions();
   }
   void open(const std::vector<uint8_t>& bytes) {
     scratch.write("t.gif", bytes);
-    ASSERT_TRUE(driver::openGifFile(scratch.file("t.gif").c_str()));
-    ASSERT_TRUE(driver::bufferGifFile());
+    ASSERT_TRUE(gif::openGifFile(scratch.file("t.gif").c_str()));
+    ASSERT_TRUE(gif::bufferGifFile());
   }
   void setOptions(std::vector<const char*> args) {
     args.insert(args.begin(), "ravo");
@@ -77,7 +77,7 @@ TEST_F(GifHeaderTest, SignatureMustBeUpperCaseGifAndAnyVersionPasses) {
     SCOPED_TRACE(std::string(c.bytes.begin(), c.bytes.end()));
     open(c.bytes);
     EXPECT_EQ(checkGifSignature(), c.result);
-    driver::closeGifFile();
+    gif::closeGifFile();
   }
 }
 
@@ -142,8 +142,8 @@ TEST_F(GifHeaderTest, PackedFieldsGiveTheGlobalTableSize) {
     }
     // The stream stands right after the table: without a table the first byte of
     // what would be the table comes next.
-    EXPECT_EQ(driver::gifGetByte(), c.entries == 0 ? 0 : c.entries == 256 ? -1 : c.entries);
-    driver::closeGifFile();
+    EXPECT_EQ(gif::gifGetByte(), c.entries == 0 ? 0 : c.entries == 256 ? -1 : c.entries);
+    gif::closeGifFile();
   }
 }
 
@@ -185,7 +185,7 @@ TEST_F(GifHeaderTest, InputGammaTwoAppliesToEveryEntryRead) {
   readScreenDescriptor();
   EXPECT_EQ(readGlobalColourTable(), 2);
   expectEntry(0, 128, 64, 255);  // without -v the table is left as read
-  driver::closeGifFile();
+  gif::closeGifFile();
 
   setOptions({"-v20"});
   open(file());
@@ -248,8 +248,8 @@ TEST_F(GifHeaderTest, ExtensionsAreSkippedWholeSoTheirCommasAreNoSeparator) {
     EXPECT_EQ(d.interlaced, 1);
     EXPECT_EQ(d.hasLocalColourTable, 0);
     EXPECT_EQ(readLocalColourTable(), 0);
-    EXPECT_EQ(driver::gifGetByte(), 0x02);  // the LZW minimum code size comes next
-    driver::closeGifFile();
+    EXPECT_EQ(gif::gifGetByte(), 0x02);  // the LZW minimum code size comes next
+    gif::closeGifFile();
   }
 }
 
@@ -273,8 +273,8 @@ TEST_F(GifHeaderTest, NoSeparatorBeforeTheEndGivesZero) {
     readScreenDescriptor();
     EXPECT_EQ(readGlobalColourTable(), 2);
     EXPECT_EQ(findImageSeparator(), 0);
-    EXPECT_TRUE(driver::gifEndOrError());
-    driver::closeGifFile();
+    EXPECT_TRUE(gif::gifEndOrError());
+    gif::closeGifFile();
   }
 }
 
@@ -340,7 +340,7 @@ TEST_F(GifHeaderTest, LocalColourTableReplacesTheGlobalTable) {
   expectEntry(3, 0, 0, 255);
   for (int i = 4; i < 256; ++i) expectEntry(i, 0, 0, 0);
   // The local table's bytes do not reach the decoder: its code size byte is next.
-  EXPECT_EQ(driver::gifGetByte(), 0x02);
+  EXPECT_EQ(gif::gifGetByte(), 0x02);
 }
 
 TEST_F(GifHeaderTest, LocalColourTableGetsTheInputGamma) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 
+#include "gif/gif_file.h"
 #include "platform/memory.h"
 #include "support/gif_walk.h"
 #include "support/gif_writer.h"
@@ -19,6 +20,11 @@ namespace {
 
 using Rows = std::vector<Bytes>;
 using Codes = std::vector<uint16_t>;
+
+// A sink that takes every row and keeps none.
+int16_t keepRow(const uint8_t*, uint16_t) {
+  return 1;
+}
 
 // Image data from hand-chosen codes, in sub-blocks of blockSize bytes.
 Bytes dataOf(int minCodeSize, const Codes& codes, size_t blockSize = 255, bool terminator = true) {
@@ -214,12 +220,12 @@ TEST(LzwDecoder, NoMemoryForTheRowBufferIsMinusTenAndDrawsNothing) {
   EXPECT_TRUE(r.rows.empty());
   // Only the code size byte was read: the first sub-block's length comes next.
   gif::resetLzwDecoder();
-  gif::setGifByteSourceForTests(data.data(), data.size());
+  gif::openGifMemory(data.data(), data.size());
   platform::failAllocationsAfter(0);
-  EXPECT_EQ(gif::decodeImage(2), -10);
+  EXPECT_EQ(gif::decodeImage(2, keepRow), -10);
   platform::allowAllAllocations();
-  EXPECT_EQ(gif::nextGifByte(), data[1]);
-  gif::setGifByteSourceForTests(nullptr, 0);
+  EXPECT_EQ(gif::gifGetByte(), data[1]);
+  gif::closeGifFile();
 }
 
 // Every way out of the decoder after the row buffer was taken gives it back.
@@ -285,10 +291,10 @@ TEST(LzwDecoder, WidthZeroDrawsNothingAndReadsNothing) {
   EXPECT_EQ(decodeBoth(data, 0).result, 0);
   EXPECT_TRUE(viewerDecode(data, 0).rows.empty());
   // Nothing was read: the stream still starts at the code size byte.
-  gif::setGifByteSourceForTests(data.data(), data.size());
-  EXPECT_EQ(gif::decodeImage(0), 0);
-  EXPECT_EQ(gif::nextGifByte(), 2);
-  gif::setGifByteSourceForTests(nullptr, 0);
+  gif::openGifMemory(data.data(), data.size());
+  EXPECT_EQ(gif::decodeImage(0, keepRow), 0);
+  EXPECT_EQ(gif::gifGetByte(), 2);
+  gif::closeGifFile();
 }
 
 TEST(LzwDecoder, NothingAfterTheEndCodeIsRead) {
@@ -305,19 +311,19 @@ TEST(LzwDecoder, NothingAfterTheEndCodeIsRead) {
   const Bytes after{2, 0xFF, 0xFF, 0, 0x3B};
   data.insert(data.end(), after.begin(), after.end());
   gif::resetLzwDecoder();
-  gif::setGifByteSourceForTests(data.data(), data.size());
+  gif::openGifMemory(data.data(), data.size());
   std::vector<Bytes> rows;
   static std::vector<Bytes>* collect;
   collect = &rows;
-  gif::setRowSinkForTests([](const uint8_t* row, uint16_t length) -> int16_t {
-    collect->emplace_back(row, row + length);
-    return 1;
-  });
-  EXPECT_EQ(gif::decodeImage(7), 0);
+  EXPECT_EQ(gif::decodeImage(7,
+                             [](const uint8_t* row, uint16_t length) -> int16_t {
+                               collect->emplace_back(row, row + length);
+                               return 1;
+                             }),
+            0);
   EXPECT_EQ(rows, (Rows{{1, 2, 3, 1, 2, 3, 0}}));
-  for (uint8_t b : after) EXPECT_EQ(gif::nextGifByte(), b);
-  gif::setRowSinkForTests(nullptr);
-  gif::setGifByteSourceForTests(nullptr, 0);
+  for (uint8_t b : after) EXPECT_EQ(gif::gifGetByte(), b);
+  gif::closeGifFile();
 }
 
 TEST(LzwDecoder, WideRowsAndLongStrings) {

@@ -62,7 +62,7 @@ class Mkmorva : public ::testing::Test {
  protected:
   void SetUp() override {
     palette::resetPalette();
-    driver::resetOptions();
+    resetOptions();
   }
   void TearDown() override {
     platform::captureConsole(nullptr);

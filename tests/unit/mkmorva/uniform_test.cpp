@@ -115,13 +115,13 @@ class UniformFile : public ::testing::Test {
   static void reset() {
     platform::captureConsole(nullptr);
     palette::resetPalette();
-    driver::resetOptions();
+    resetOptions();
   }
 
   // Loads path in uniform mode with the viewer's loader; 0 when it loaded.
   static int16_t loadUniform(const std::string& path) {
     const char* argv[] = {"ravo", "-u"};
-    driver::resetOptions();
+    resetOptions();
     driver::parseOptions(2, argv);
     palette::resetPalette();
     std::string messages;

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "driver/options.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "support/morva_file.h"
 #include "support/run_program.h"
@@ -45,7 +47,7 @@ class Loader : public ::testing::Test {
  protected:
   void SetUp() override {
     resetPalette();
-    driver::resetOptions();
+    resetOptions();
     output_.clear();
     platform::captureConsole(&output_);
   }
@@ -53,14 +55,14 @@ class Loader : public ::testing::Test {
     platform::allowAllAllocations();
     platform::captureConsole(nullptr);
     resetPalette();
-    driver::resetOptions();
+    resetOptions();
   }
 
   // Uniform mode, as the -u option sets it.
   void setUniformMode() {
     const char* argv[] = {"ravo", "-u"};
     driver::parseOptions(2, argv);
-    ASSERT_EQ(driver::viewerOptions().uniformMode, 1);
+    ASSERT_EQ(viewerOptions().uniformMode, 1);
   }
 
   // Writes the file as name in the scratch folder and loads it from there; the
@@ -283,6 +285,48 @@ TEST_F(Loader, FindsTheFileByItsNameFirstThenInTheProgramsFolder) {
     EXPECT_EQ(output_, "");
     EXPECT_EQ(paletteColours()[0].r, c.firstRed);
   }
+}
+
+TEST_F(Loader, TheInstalledDataFolderIsLookedInLast) {
+  // An installed tree: PREFIX/bin/ravo and PREFIX/share/ravo/; the same file name
+  // in three places, told apart by their first colour.
+  MorvaFile installed = zeroTableFile(), inProgramFolder = zeroTableFile(),
+            byName = zeroTableFile();
+  installed.colours[0] = 33;
+  inProgramFolder.colours[0] = 11;
+  byName.colours[0] = 22;
+  dir_.write("share/ravo/P.MRV", installed.bytes());
+  dir_.write("data/P.MRV", byName.bytes());
+  const std::string program = dir_.file("bin/ravo");
+  if (platform::installedDataFolder(program) != dir_.file("share/ravo/")) {
+    GTEST_SKIP() << "configured with another install layout";
+  }
+  struct Case {
+    std::string name;
+    bool besideProgram;
+    int16_t firstRed;
+  };
+  for (const Case& c :
+       {Case{dir_.file("data/P.MRV"), true, 22}, Case{"P.MRV", true, 11}, Case{"P.MRV", false, 33},
+        Case{dir_.file("none/P.MRV"), false, 33}, Case{"ravo-no-such-folder/P.MRV", false, 33}}) {
+    SCOPED_TRACE(c.name + (c.besideProgram ? " beside" : ""));
+    std::filesystem::remove(dir_.file("bin/P.MRV"));
+    if (c.besideProgram) dir_.write("bin/P.MRV", inProgramFolder.bytes());
+    TearDown();
+    SetUp();
+    EXPECT_EQ(loadPaletteFile(program.c_str(), c.name.c_str()), 0);
+    EXPECT_EQ(output_, "");
+    EXPECT_EQ(paletteColours()[0].r, c.firstRed);
+  }
+  // Found nowhere: the message names the file as given. A program path without a
+  // folder has no installed tree (nothing is looked for above the working folder).
+  for (const std::string& name : {std::string("Q.MRV"), dir_.file("none/Q.MRV")}) {
+    TearDown();
+    SetUp();
+    EXPECT_EQ(loadPaletteFile(program.c_str(), name.c_str()), -1);
+    EXPECT_EQ(output_, "\n Morva File " + name + " not found");
+  }
+  EXPECT_EQ(platform::installedDataFolder("ravo"), "");
 }
 
 TEST_F(Loader, FileNameAndExtensionBothComeFromThePaletteName) {

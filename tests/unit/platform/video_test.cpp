@@ -293,7 +293,7 @@ TEST_F(VideoTest, PixelIndexReadsBitSevenFirst) {
   fillByte(80 + 2, {0x80, 0x80, 0x00, 0x80});  // row 1, pixels 16..23: pixel 16 = 1011b
   EXPECT_EQ(pixelIndex(16, 1), 11);
   EXPECT_EQ(pixelIndex(17, 1), 0);
-  EXPECT_EQ(planeData(3)[82], 0x80);
+  EXPECT_EQ(planeByte(3, 82), 0x80);
 }
 
 // Records what the machine tells its screen.
@@ -358,23 +358,6 @@ TEST_F(VideoTest, ScreenHearsEachWrittenRowOnceAndOnlyAtRowChanges) {
   EXPECT_EQ(screen.paletteChanges, 1);
   setMode(0x03);
   EXPECT_EQ(screen.modes, (std::vector<uint8_t>{0x12, 0x03}));
-}
-
-TEST_F(VideoTest, DirtyRowsCanBePulled) {
-  setMode(0x10);
-  uint16_t first = 0, last = 0;
-  EXPECT_FALSE(takeDirtyRows(first, last));
-  drawPixel(0, 30);
-  drawPixel(0, 7);
-  drawPixel(639, 349);
-  ASSERT_TRUE(takeDirtyRows(first, last));
-  EXPECT_EQ(first, 7);
-  EXPECT_EQ(last, 349);
-  EXPECT_FALSE(takeDirtyRows(first, last));
-  drawPixel(1, 349);  // the same row as the last write counts again
-  ASSERT_TRUE(takeDirtyRows(first, last));
-  EXPECT_EQ(first, 349);
-  EXPECT_EQ(last, 349);
 }
 
 TEST_F(VideoTest, KeyboardAndSpeakerGoToTheScreen) {

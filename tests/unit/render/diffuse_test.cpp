@@ -125,22 +125,13 @@ TEST_F(Diffusion, TableAddressingPicksByteAndNibble) {
   }
 }
 
-TEST(ClampAndMuldiv, Values) {
+TEST(ClampByte, Values) {
   struct Clamp {
     int16_t in, out;
   };
   for (Clamp c : {Clamp{-1, 0}, Clamp{0, 0}, Clamp{255, 255}, Clamp{256, 255}, Clamp{-32768, 0},
                   Clamp{32767, 255}, Clamp{100, 100}}) {
     EXPECT_EQ(render::clampByte(c.in), c.out) << c.in;
-  }
-  struct Muldiv {
-    int16_t a, b, c, out;
-  };
-  for (Muldiv m : {Muldiv{255, 639, 640, 254}, Muldiv{255, -7, 2, -892}, Muldiv{-255, 7, 2, -892},
-                   Muldiv{-7, -7, 2, 24}, Muldiv{32767, 32767, 1, 32767},  // saturates
-                   Muldiv{-32768, 32767, 1, -32768}, Muldiv{-32768, -32768, -1, -32768},
-                   Muldiv{1000, 1000, 1000, 1000}, Muldiv{255, 7, 0, 0}}) {  // c = 0: 0
-    EXPECT_EQ(render::muldiv(m.a, m.b, m.c), m.out) << m.a << " * " << m.b << " / " << m.c;
   }
 }
 

@@ -1,6 +1,6 @@
 // gifFile: the buffered stream the header reader and the decoder read, across
 // buffer refills, mixed byte and block reads, the end of the file and directories.
-#include "driver/gif_file.h"
+#include "gif/gif_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "support/run_program.h"
 
-namespace ravo::driver {
+namespace ravo::gif {
 namespace {
 
 // 25000 bytes whose value tells their position: the reads cross two refills.
@@ -76,6 +76,40 @@ TEST_F(GifFileTest, EmptyFileAndReopen) {
   EXPECT_EQ(gifGetByte(), 'G');
 }
 
+// Bytes in memory read as a file holding them: the same bytes by single and
+// block reads, the end only after a refused read, then -1 for good; a file
+// opened afterwards replaces them, and closing forgets them.
+TEST_F(GifFileTest, MemoryReadsAsAFileHoldingTheSameBytes) {
+  const std::vector<uint8_t> bytes = numberedBytes(300);
+  openGifMemory(bytes.data(), bytes.size());
+  EXPECT_FALSE(bufferGifFile());  // no file to buffer; the bytes are still there
+  std::vector<uint8_t> got;
+  for (int i = 0; i < 100; ++i) got.push_back(static_cast<uint8_t>(gifGetByte()));
+  std::vector<uint8_t> rest(250);
+  ASSERT_EQ(gifRead(rest.data(), rest.size()), 200u);
+  got.insert(got.end(), rest.begin(), rest.begin() + 200);
+  EXPECT_EQ(got, bytes);
+  EXPECT_TRUE(gifEndOrError());
+  EXPECT_EQ(gifGetByte(), -1);
+
+  openGifMemory(bytes.data(), 1);
+  EXPECT_FALSE(gifEndOrError());
+  EXPECT_EQ(gifGetByte(), bytes[0]);
+  EXPECT_FALSE(gifEndOrError());
+  EXPECT_EQ(gifGetByte(), -1);
+  EXPECT_TRUE(gifEndOrError());
+
+  scratch.write("c.gif", std::vector<uint8_t>{'G'});
+  openGifMemory(bytes.data(), bytes.size());
+  ASSERT_TRUE(openGifFile(scratch.file("c.gif").c_str()));
+  EXPECT_EQ(gifGetByte(), 'G');
+  EXPECT_EQ(gifGetByte(), -1);
+
+  openGifMemory(bytes.data(), bytes.size());
+  closeGifFile();
+  EXPECT_EQ(gifGetByte(), -1);
+}
+
 TEST_F(GifFileTest, MissingFilesAndDirectoriesCannotBeOpened) {
   scratch.makeDir("dir.gif");
   EXPECT_FALSE(openGifFile(scratch.file("missing.gif").c_str()));
@@ -86,4 +120,4 @@ TEST_F(GifFileTest, MissingFilesAndDirectoriesCannotBeOpened) {
 }
 
 }  // namespace
-}  // namespace ravo::driver
+}  // namespace ravo::gif

@@ -1,5 +1,6 @@
-// driver/gif_file.cpp — the buffered GIF input stream over the platform's file.
-#include "driver/gif_file.h"
+// gif/gif_file.cpp — the buffered GIF input stream over the platform's file or
+// over bytes in memory.
+#include "gif/gif_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,7 +8,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 
-namespace ravo::driver {
+namespace ravo::gif {
 
 namespace detail {
 GifBufferWindow gifWindow = {nullptr, nullptr};
@@ -65,6 +66,13 @@ bool openGifFile(const char* path) {
   return file != nullptr;
 }
 
+void openGifMemory(const uint8_t* data, size_t size) {
+  closeGifFile();
+  // The bytes are the window, with no file behind it: once they are read, the
+  // next read meets the end.
+  if (data != nullptr) detail::gifWindow = {data, data + size};
+}
+
 bool bufferGifFile() {
   if (file == nullptr) return false;
   if (buffer == nullptr) {
@@ -111,4 +119,4 @@ bool gifEndOrError() {
   return endOrError;
 }
 
-}  // namespace ravo::driver
+}  // namespace ravo::gif

@@ -1,16 +1,16 @@
-// gif/rows.cpp — hands rows to the renderer in screen order; keeps the even rows
+// driver/rows.cpp — hands rows to the renderer in screen order; keeps the even rows
 // of an interlaced image until the fourth pass brings them out.
-#include "gif/rows.h"
+#include "driver/rows.h"
 
+#include "common/options.h"
 #include "common/width.h"
 #include "display/mode.h"
-#include "driver/options.h"
 #include "gif/header.h"
 #include "platform/memory.h"
 #include "render/diffuse.h"
 #include "render/ordered.h"
 
-namespace ravo::gif {
+namespace ravo::driver {
 namespace {
 
 constexpr uint16_t kMaxStoredRows = 600;  // the tallest screen mode
@@ -22,11 +22,11 @@ uint16_t storedRowCount;  // image rows covered by the store: the height, at mos
 uint16_t imageHeight;     // the pass bookkeeping follows the whole image
 uint16_t passRow;         // passes 1..3: the image row the next incoming row belongs to
 uint8_t* storedRows[kMaxStoredRows];
-RowSink rendererOverride;
+gif::RowSink rendererOverride;
 
 int16_t renderRow(const uint8_t* row, uint16_t length) {
   if (rendererOverride) return rendererOverride(row, length);
-  if (driver::viewerOptions().uniformMode) return render::renderRowOrdered(row, length);
+  if (viewerOptions().uniformMode) return render::renderRowOrdered(row, length);
   return render::renderRowDiffused(row, length);
 }
 
@@ -69,7 +69,7 @@ int16_t emitRow(const uint8_t* row, uint16_t length) {
 }
 
 int16_t allocInterlaceRows() {
-  const GifImageDescriptor& image = imageDescriptor();
+  const gif::GifImageDescriptor& image = gif::imageDescriptor();
   return allocInterlaceRowsFor(image.width, image.height, display::videoMode().screenWidth);
 }
 
@@ -91,7 +91,7 @@ int16_t allocInterlaceRowsFor(uint16_t width, uint16_t height, int16_t screenWid
   return 0;
 }
 
-int16_t freeInterlaceRows() {
+void freeInterlaceRows() {
   // Odd heights: the last image row is even and no odd row brings it out.
   if (interlaceActive && pass == 4 && imageHeight > 0) {
     const int16_t at = render::currentRow();
@@ -103,7 +103,6 @@ int16_t freeInterlaceRows() {
     platform::heapFree(storedRows[i]);
     storedRows[i] = nullptr;
   }
-  return 0;
 }
 
 int16_t storeInterlacedRow(const uint8_t* row, uint16_t length) {
@@ -144,8 +143,8 @@ int16_t interlacePass() {
   return pass;
 }
 
-void setRowRendererForTests(RowSink renderer) {
+void setRowRendererForTests(gif::RowSink renderer) {
   rendererOverride = renderer;
 }
 
-}  // namespace ravo::gif
+}  // namespace ravo::driver

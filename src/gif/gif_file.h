@@ -1,7 +1,8 @@
-// driver/gif_file.h — gifFile, the buffered GIF input stream.
+// gif/gif_file.h — gifFile, the buffered GIF input stream.
 //
-// The driver opens it; the header reader and the LZW decoder read from it. The
-// decoder takes the image data one byte at a time, so the stream is read through
+// The driver opens it on a file; tests, benchmarks and other hosts may open it on
+// bytes in memory instead. The header reader and the LZW decoder read from it.
+// The decoder takes the image data one byte at a time, so a file is read through
 // a 10000-byte buffer and the byte read is inline: a pointer comparison and an
 // increment while the buffer holds bytes, a refill call otherwise.
 #pragma once
@@ -9,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace ravo::driver {
+namespace ravo::gif {
 
 // The size of the stream's full buffer.
 constexpr size_t kGifBufferSize = 10000;
@@ -19,7 +20,13 @@ constexpr size_t kGifBufferSize = 10000;
 // closed first.
 bool openGifFile(const char* path);
 
-// Gives the open stream a 10000-byte full buffer; false when there is no memory.
+// Opens the stream on size bytes at data, which must stay valid until the stream
+// is closed; they are read as a file holding them would be, without a buffer.
+// A stream still open is closed first.
+void openGifMemory(const uint8_t* data, size_t size);
+
+// Gives a stream opened on a file a 10000-byte full buffer; false when there is
+// no memory (or no file).
 bool bufferGifFile();
 
 // Closes the stream and releases its buffer; harmless when nothing is open.
@@ -54,4 +61,4 @@ inline int gifGetByte() {
   return detail::gifRefillAndGet();
 }
 
-}  // namespace ravo::driver
+}  // namespace ravo::gif
