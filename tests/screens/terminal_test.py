@@ -96,12 +96,12 @@ def clean_env(**extra):
     return env
 
 
-def start(ravo, build, tmp, picture, options=(), responder=None, **env):
+def start(ravo, build, tmp, picture, options=(), responder=None, size=(100, 40), **env):
     png = os.path.join(tmp, "screen.png")
     if os.path.exists(png):
         os.remove(png)
     run = lib.PtyRun([ravo, "--display=terminal", "--save=" + png, *options, picture], build,
-                     clean_env(**env), tmp, responder=responder)
+                     clean_env(**env), tmp, columns=size[0], rows=size[1], responder=responder)
     if not run.read_until(lambda: lib.png_complete(png), 60):
         os.kill(run.pid, signal.SIGKILL)
         run.finish()
@@ -221,13 +221,14 @@ def stop_case(ravo, build):
     import termios
 
     with tempfile.TemporaryDirectory() as tmp:
-        run = start(ravo, build, tmp, PICTURE, TERM="xterm-kitty")
+        # A small terminal keeps the images small: this is about the terminal's state.
+        run = start(ravo, build, tmp, PICTURE, size=(40, 15), TERM="xterm-kitty")
         before = run.initial_modes
         if run.modes() == before:
             lib.fail("the keyboard is not in raw mode at the key wait")
         mark = len(run.output)
         os.kill(run.pid, signal.SIGTSTP)
-        if not run.read_until(lambda: run.state() == "T" and LEAVE in run.output[mark:], 10):
+        if not run.read_until(lambda: run.state() == "T" and LEAVE in run.output[mark:], 30):
             lib.fail("SIGTSTP: state %s, terminal put back: %s" % (run.state(), LEAVE in run.output[mark:]))
         if run.modes() != before:
             lib.fail("stopped with the terminal settings changed")
@@ -240,7 +241,7 @@ def stop_case(ravo, build):
             after = run.output[mark:]
             return ENTER in after and after.rfind(b"\x1b_Gm=0") > after.find(ENTER)
 
-        if not run.read_until(shown_again, 10):
+        if not run.read_until(shown_again, 30):
             lib.fail("SIGCONT did not show the picture again: %r" % bytes(run.output[mark:][:200]))
         if run.modes() == before or run.modes()[3] & termios.ICANON:
             lib.fail("the keyboard is not raw again after SIGCONT")

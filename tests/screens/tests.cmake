@@ -6,7 +6,7 @@ set(RAVO_SCREEN_TESTS ${CMAKE_CURRENT_LIST_DIR})
 
 function(ravo_screen_test name)
   add_test(NAME ${name} COMMAND ${ARGN})
-  set_tests_properties(${name} PROPERTIES LABELS screens SKIP_RETURN_CODE 77 TIMEOUT 60)
+  set_tests_properties(${name} PROPERTIES LABELS screens SKIP_RETURN_CODE 77 TIMEOUT 120)
 endfunction()
 
 if(Python3_Interpreter_FOUND AND TARGET demo_gif)

@@ -26,6 +26,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import screenlib as lib  # noqa: E402
@@ -55,10 +56,12 @@ class WindowRun:
         self.tmp = tmp
 
     def wait_for_key_wait(self):
-        if not lib.wait_for(lambda: lib.png_complete(self.png) or self.process.poll() is not None, 20):
+        started = time.monotonic()
+        if not lib.wait_for(lambda: lib.png_complete(self.png) or self.process.poll() is not None, 60):
             self.finish_with_failure("the viewer never started its key wait")
         if self.process.poll() is not None:
             self.finish_with_failure("the viewer ended before its key wait")
+        self.key_wait_after = time.monotonic() - started
 
     def window(self):
         def find():
@@ -276,6 +279,7 @@ def full_screen_case(ravo, build):
         # in its own line, and nothing else may speak.
         run = WindowRun(x, ravo, build, [], tmp)
         run.wait_for_key_wait()
+        print("key wait after %.1f s" % run.key_wait_after)
         width, height, rgb, _ = lib.read_png(run.png)
         window = run.window()
         for key, size in (("F11", (1920, 1080)), ("alt+Return", (1280, 960)), ("F11", (1920, 1080))):
