@@ -2,10 +2,9 @@
 
     python3 bench/web_page.py [--runs N] [--page DIR] [--ravo BIN] PICTURE [viewer options]
 
-Page: from the moment the picture is opened (the file chosen, as a drop would do
-it) to the last rows of the finished screen reaching the page, and of that the
-drawing alone (from the switch to graphics); the median and the fastest of N
-runs in headless Chromium. Native: the whole run of ravo --display=none with the
+Page: from the moment the picture is dropped on the page to the last rows of
+the finished screen reaching the page, and of that the drawing alone (from the
+switch to graphics); the median and the fastest of N runs in headless Chromium. Native: the whole run of ravo --display=none with the
 same options, median and fastest of N, and the same less the 200 ms that the
 beep's two pauses take before the key wait. The page is the one the web tests
 build (build/web/page) unless --page names another."""
@@ -52,9 +51,8 @@ def page_times(folder, picture, options, runs):
                 else:
                     sys.exit("only -e, -m### and -u# are set on the page here, not " + option)
             for _ in range(runs):
-                b.evaluate("document.getElementById('picture').value = '';"
-                           "document.body.dataset.state = 'opening'")
-                b.set_file("#picture", picture)
+                b.evaluate("document.body.dataset.state = 'opening'")
+                b.drop_file("#screen", picture)
                 if not b.wait_for("document.body.dataset.state === 'waiting'", 60):
                     sys.exit("the page did not finish the picture")
                 drawn.append(int(b.evaluate("document.body.dataset.drawnMs")))
@@ -90,7 +88,7 @@ def main():
     drawn, drawing, command = page_times(args.page, picture, args.options, args.runs)
     native = native_times(args.ravo, picture, args.options, args.runs)
     print("command line: %s (%d runs each)" % (command, args.runs))
-    print("page, open to finished screen: median %d ms, fastest %d ms" % (
+    print("page, drop to finished screen: median %d ms, fastest %d ms" % (
         statistics.median(drawn), min(drawn)))
     print("page, drawing alone:           median %d ms, fastest %d ms" % (
         statistics.median(drawing), min(drawing)))

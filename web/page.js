@@ -17,9 +17,10 @@ let defaultPalettes = [];
 let picture = null;  // {name, bytes}
 let paletteFile = null;
 
-// The run in progress.
+// The run in progress, and a worker that waits ready for the next one.
 let worker = null;
 let run = null;
+let spare = null;
 
 function setState(state, message) {
   document.body.dataset.state = state;
@@ -59,8 +60,14 @@ function viewerOptions() {
   return options;
 }
 
+// The argument as a shell reads it back: bare when safe, else in single quotes;
+// control characters as \xNN in bash's $'...' quotes, never raw.
 function shellQuote(argument) {
   if (/^[A-Za-z0-9_.,:+=@%/-]+$/.test(argument)) return argument;
+  if (/[\x00-\x1F\x7F]/.test(argument)) {
+    return "$'" + argument.replace(/[\\']/g, (c) => '\\' + c).replace(/[\x00-\x1F\x7F]/g,
+        (c) => '\\x' + c.charCodeAt(0).toString(16).padStart(2, '0')) + "'";
+  }
   return "'" + argument.replace(/'/g, "'\\''") + "'";
 }
 
@@ -182,12 +189,28 @@ function stopRun() {
   tone(0);
 }
 
+// A new worker with the viewer instantiated, for the next picture.
+function prepareWorker() {
+  const ready = new Worker('worker.js');
+  ready.postMessage({type: 'prepare', module: wasmModule});
+  return ready;
+}
+
+function prepareSpare() {
+  if (!spare && wasmModule) spare = prepareWorker();
+}
+
 function startRun() {
   if (!picture || !wasmModule) return;
   stopRun();
   const args = viewerArguments();
-  run = {started: performance.now(), graphicsAt: 0, lastRows: 0, text: '', pngName: '', png: null};
+  run = {started: performance.now(), graphicsAt: 0, lastRows: 0, tones: [], text: '', pngName: '', png: null};
   output.textContent = '';
+  delete document.body.dataset.tones;
+  // The screen goes dark until the viewer sets its mode, as a PC's would.
+  screen.indices.fill(0);
+  screen.colours = new Uint8Array(48);
+  paintRows(0, screen.height - 1);
   download.hidden = true;
   if (download.href) URL.revokeObjectURL(download.href);
   download.removeAttribute('href');
@@ -195,7 +218,8 @@ function startRun() {
 
   const files = [...defaultPalettes, {path: picture.name, bytes: picture.bytes}];
   if (paletteFile) files.push({path: paletteFile.name, bytes: paletteFile.bytes});
-  worker = new Worker('worker.js');
+  worker = spare || prepareWorker();
+  spare = null;
   const thisWorker = worker;
   worker.onmessage = (event) => {
     if (worker === thisWorker) handle(event.data);
@@ -206,7 +230,7 @@ function startRun() {
     failed(event.message || 'the worker could not start');
   };
   // Adapter 0: VGA colour, the program's default.
-  worker.postMessage({type: 'run', module: wasmModule, args: ['/ravo/ravo', ...args], adapter: 0,
+  worker.postMessage({type: 'run', args: ['/ravo/ravo', ...args], adapter: 0,
                       files: files.map((f) => ({path: f.path, bytes: f.bytes.slice(0)}))});
   const base = picture.name.replace(/\.[^.]*$/, '');
   run.pngName = (base || 'screen') + '.png';
@@ -214,6 +238,7 @@ function startRun() {
 
 function failed(reason) {
   stopRun();
+  prepareSpare();
   present();
   setState('failed', 'The viewer stopped: ' + reason + '. Open the picture again to retry.');
 }
@@ -241,10 +266,12 @@ function handle(message) {
       break;
     case 'tone':
       if (message.hertz > 0 && !document.body.dataset.drawnMs) {
-        // From the open or drop, and from the switch to graphics.
+        // From the open or the drop, and from the switch to graphics.
         document.body.dataset.drawnMs = String(Math.round(run.lastRows - run.started));
         document.body.dataset.drawingMs = String(Math.round(run.lastRows - run.graphicsAt));
       }
+      if (message.hertz > 0) run.tones.push(message.hertz);
+      document.body.dataset.tones = run.tones.join(' ');
       tone(message.hertz);
       break;
     case 'snapshot': {
@@ -257,6 +284,7 @@ function handle(message) {
       const drawn = document.body.dataset.drawnMs;
       setState('waiting', (drawn ? 'Drawn in ' + drawn + ' ms. ' : '') +
                           'Press any key or click the picture to end the wait.');
+      prepareSpare();
       break;
     }
     case 'done':
@@ -264,6 +292,7 @@ function handle(message) {
       stopRun();
       document.body.dataset.exitCode = String(message.code);
       setState('done', 'The viewer ended with exit code ' + message.code + '.');
+      prepareSpare();
       break;
     case 'failed':
       failed(message.reason);
@@ -294,7 +323,13 @@ async function openPicture(file) {
   delete document.body.dataset.drawnMs;
   delete document.body.dataset.drawingMs;
   delete document.body.dataset.exitCode;
-  picture = await readFile(file);
+  try {
+    picture = await readFile(file);
+  } catch (error) {
+    stopRun();
+    setState('failed', 'The file could not be read (' + error.message + '); choose another.');
+    return;
+  }
   // Keys go to the viewer from here on, not to the file chooser.
   if (document.activeElement && document.activeElement.type === 'file') {
     document.activeElement.blur();
@@ -307,7 +342,15 @@ $('picture').addEventListener('change', (event) => {
   if (event.target.files.length > 0) openPicture(event.target.files[0]);
 });
 $('palette').addEventListener('change', async (event) => {
-  paletteFile = event.target.files.length > 0 ? await readFile(event.target.files[0]) : null;
+  try {
+    paletteFile = event.target.files.length > 0 ? await readFile(event.target.files[0]) : null;
+  } catch (error) {
+    paletteFile = null;
+    event.target.value = '';
+    setState('failed', 'The palette file could not be read (' + error.message + ').');
+    showCommand();
+    return;
+  }
   showCommand();
   startRun();
 });
@@ -375,6 +418,7 @@ async function load() {
   }
   showCommand();
   setMode(640, 480);
+  prepareSpare();
   setState('idle', 'Open or drop a GIF file.');
 }
 

@@ -2,15 +2,19 @@
 // the emulated screen does. The page starts a new worker for every run, so each
 // run begins with a fresh machine, as a new process would.
 //
-// Messages from the page: {type: 'run', module, args, adapter, files} once, then
-// {type: 'key', code} for every key or click. Messages to the page: mode,
-// palette, rows, text, tone, snapshot (with the PNG), done, failed.
+// Messages from the page: {type: 'prepare', module} (the compiled viewer, which
+// the worker instantiates at once, so that a worker can wait ready for the next
+// picture), then {type: 'run', args, adapter, files} once, then {type: 'key',
+// code} for every key or click. Messages to the page: mode, palette, rows, text,
+// tone, snapshot (with the PNG), done, failed.
 'use strict';
 
 importScripts('png.js', 'ravo-core.js');
 
 const keys = [];
+let ready = null;  // the instantiated viewer, once prepared
 let started = false;
+const textDecoder = new TextDecoder('utf-8');
 
 function post(message, transfer) {
   self.postMessage(message, transfer || []);
@@ -28,7 +32,8 @@ const page = {
     post({type: 'rows', first, count, indices}, [indices.buffer]);
   },
   text(bytes) {
-    post({type: 'text', text: new TextDecoder('utf-8').decode(bytes)});
+    // A character split between two pieces of text is decoded whole.
+    post({type: 'text', text: textDecoder.decode(bytes, {stream: true})});
   },
   tone(hertz) {
     post({type: 'tone', hertz});
@@ -47,13 +52,13 @@ const page = {
   },
 };
 
-async function run(message) {
-  const ravo = await createRavo({
+function prepare(module) {
+  return createRavo({
     page,
     // The page compiled the module once; every worker instantiates that.
     instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(message.module, imports)
-          .then((instance) => receive(instance, message.module))
+      WebAssembly.instantiate(module, imports)
+          .then((instance) => receive(instance, module))
           .catch((error) => post({type: 'failed', reason: String(error)}));
       return {};
     },
@@ -67,6 +72,10 @@ async function run(message) {
       post({type: 'failed', reason: 'the viewer stopped: ' + what});
     },
   });
+}
+
+async function run(message) {
+  const ravo = await ready;
 
   // The default palette files live beside the program (/ravo/ravo), where the
   // loader's second path finds them; the picture and a palette file of the
@@ -96,7 +105,10 @@ self.onmessage = (event) => {
   const message = event.data;
   if (message.type === 'key') {
     keys.push(message.code);
-  } else if (message.type === 'run' && !started) {
+  } else if (message.type === 'prepare' && !ready) {
+    ready = prepare(message.module);
+    ready.catch((error) => post({type: 'failed', reason: String(error)}));
+  } else if (message.type === 'run' && ready && !started) {
     started = true;
     run(message).catch((error) => post({type: 'failed', reason: String(error)}));
   }

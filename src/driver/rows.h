@@ -19,7 +19,6 @@ int16_t allocInterlaceRowsFor(uint16_t width, uint16_t height, int16_t screenWid
 // Draws the last stored row when decoding ended in pass 4 with no odd row below
 // it (odd image heights), then releases the row blocks.
 void freeInterlaceRows();
-int16_t storeInterlacedRow(const uint8_t* row, uint16_t length);
 
 // Back to the state at program start (no store, interlace inactive).
 void resetRowDispatch();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/shown_name.h"
 #include "display/mode.h"
 #include "driver/options.h"
 #include "driver/rows.h"
@@ -94,7 +95,8 @@ int runPicture(const char* source) {
   const std::string path = platform::joinPath(parts);
 
   if (!gif::openGifFile(path.c_str())) {
-    platform::consolePrintf(" Source File %s%s Not Found\n", parts.name.c_str(), parts.ext.c_str());
+    platform::consolePrintf(" Source File %s Not Found\n",
+                            shownName(parts.name + parts.ext).c_str());
     return finish(kExitFailed);
   }
   if (!gif::bufferGifFile()) {
@@ -102,7 +104,7 @@ int runPicture(const char* source) {
     return failPicture(kExitFailed);
   }
   if (gif::checkGifSignature() == 0) {
-    platform::consolePrintf("File %s%s not a GIF file\n", parts.name.c_str(), parts.ext.c_str());
+    platform::consolePrintf("File %s not a GIF file\n", shownName(parts.name + parts.ext).c_str());
     return failPicture(kExitFailed);
   }
   gif::readScreenDescriptor();

@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "common/shown_name.h"
 #include "driver/run.h"
 #include "frontend/picture_path.h"
 #include "frontend/screens/screens.h"
@@ -75,13 +77,13 @@ bool applyOption(const std::string& argument, FrontendSettings& settings, std::s
   if (const char* value = optionValue(argument, "--display", hasValue)) {
     if (hasValue && parseDisplay(value, settings.display)) return true;
     error = "--display takes auto, window, terminal or none (as in --display=none), not '" +
-            argument + "'";
+            shownName(argument) + "'";
     return false;
   }
   if (const char* value = optionValue(argument, "--adapter", hasValue)) {
     if (hasValue && parseAdapter(value, settings.adapter)) return true;
-    error =
-        "--adapter takes vga, vga-mono, ega or none (as in --adapter=ega), not '" + argument + "'";
+    error = "--adapter takes vga, vga-mono, ega or none (as in --adapter=ega), not '" +
+            shownName(argument) + "'";
     return false;
   }
   if (const char* value = optionValue(argument, "--save", hasValue)) {
@@ -97,26 +99,35 @@ bool applyOption(const std::string& argument, FrontendSettings& settings, std::s
     error =
         "--terminal takes auto, kitty, sixel, iterm or symbols (as in --terminal=symbols), "
         "not '" +
-        argument + "'";
+        shownName(argument) + "'";
     return false;
   }
   if (const char* value = optionValue(argument, "--colours", hasValue)) {
     if (hasValue && parseColours(value, settings.terminal.colours)) return true;
-    error = "--colours takes full, 256, 16 or 8 (as in --colours=256), not '" + argument + "'";
+    error = "--colours takes full, 256, 16 or 8 (as in --colours=256), not '" +
+            shownName(argument) + "'";
     return false;
   }
   if (argument == "--help") return settings.help = true, true;
   if (argument == "--version") return settings.version = true, true;
-  error = "unknown option '" + argument +
+  error = "unknown option '" + shownName(argument) +
           "'; the front end's options are --display=, --adapter=, --save=, --terminal=, "
           "--colours=, --help and --version "
           "(see ravo --help)";
   return false;
 }
 
+// What --display=auto found when it ended with no screen: why the screens that
+// were there could not be used, and whether a graphics mode was then set.
+struct NothingShown {
+  std::vector<std::string> problems;
+  bool graphicsSet = false;
+};
+
 // The screen that --display asks for; nullptr with why set when it cannot be made.
 std::unique_ptr<platform::Screen> makeScreen(DisplayChoice choice, const TerminalChoice& terminal,
-                                             const std::string& title, std::string& why) {
+                                             const std::string& title, std::string& why,
+                                             NothingShown& nothing) {
   switch (choice) {
     case DisplayChoice::none:
       return makeNoneScreen();
@@ -129,19 +140,71 @@ std::unique_ptr<platform::Screen> makeScreen(DisplayChoice choice, const Termina
   }
   // auto: the window where a display server answers, else the terminal where
   // standard output is one, else nothing; a screen that cannot be made gives way
-  // to the next.
-  std::string ignored;
-  if (displayServerAnswers()) {
-    if (auto screen = makeWindowScreen(title, ignored)) return screen;
+  // to the next, and why is kept for when nothing is shown at all.
+  if (displayServerNamed()) {
+    const std::string problem = windowModuleProblem();
+    std::string failed;
+    if (!problem.empty()) {
+      nothing.problems.push_back(problem);
+    } else if (displayServerAnswers()) {
+      if (auto screen = makeWindowScreen(title, failed)) return screen;
+      nothing.problems.push_back(failed);
+    }
   }
-  if (isatty(STDOUT_FILENO) && terminalScreenBuilt()) {
-    if (auto screen = makeTerminalScreen(terminal, ignored)) return screen;
+  if (isatty(STDOUT_FILENO)) {
+    const std::string problem = terminalModuleProblem();
+    std::string failed;
+    if (!problem.empty()) {
+      nothing.problems.push_back(problem);
+    } else {
+      if (auto screen = makeTerminalScreen(terminal, failed)) return screen;
+      nothing.problems.push_back(failed);
+    }
   }
-  return makeNoneScreen();
+  return makeNoneScreen(&nothing.graphicsSet);
+}
+
+// After a run of --display=auto that showed nothing although the viewer drew:
+// why, and how to keep the screen (unless --save already does).
+void reportNothingShown(const NothingShown& nothing, bool saving) {
+  if (!nothing.graphicsSet) return;
+  for (const std::string& problem : nothing.problems) {
+    std::fprintf(stderr, "ravo: nothing was shown: %s\n", problem.c_str());
+  }
+  if (saving) return;
+  if (nothing.problems.empty()) {
+    std::fputs(
+        "ravo: nothing was shown (no display server answers and standard output is not a "
+        "terminal); add --save=FILE.png to keep the screen as a PNG\n",
+        stderr);
+  } else {
+    std::fputs("ravo: add --save=FILE.png to keep the screen as a PNG\n", stderr);
+  }
 }
 
 const char* displayName(DisplayChoice choice) {
   return choice == DisplayChoice::window ? "window" : "terminal";
+}
+
+// The viewer says only that a file was not found; when it was there but could
+// not be read (no permission, a loop of links), one line says why.
+void explainRefusedFile() {
+  std::string path;
+  const int error = platform::lastOpenRefusal(path);
+  if (error == 0 || error == ENOENT) return;
+  std::fprintf(stderr, "ravo: cannot read %s: %s\n", shownName(path).c_str(), std::strerror(error));
+}
+
+// Text that could not be written to standard output (a full disk, a closed
+// file) makes the run a failure, said on standard error.
+int checkStandardOutput(int code) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return code;
+  const int error = platform::consoleFlushError() != 0 ? platform::consoleFlushError() : errno;
+  std::fprintf(stderr, "ravo: writing to standard output failed: %s\n",
+               error != 0 ? std::strerror(error) : "a write was refused");
+  return kFrontendError;
 }
 
 }  // namespace
@@ -165,7 +228,8 @@ std::string windowTitle(const std::vector<std::string>& viewerArguments) {
     const std::string& argument = viewerArguments[i];
     if (!argument.empty() && (argument[0] == '-' || argument[0] == '/')) continue;
     const size_t slash = argument.find_last_of('/');
-    return "ravo - " + (slash == std::string::npos ? argument : argument.substr(slash + 1));
+    return "ravo - " +
+           shownName(slash == std::string::npos ? argument : argument.substr(slash + 1));
   }
   return "ravo";
 }
@@ -209,11 +273,11 @@ int frontendMain(int argc, char** argv) {
   }
   if (settings.help) {
     std::fputs(helpText(), stdout);
-    return 0;
+    return checkStandardOutput(0);
   }
   if (settings.version) {
     std::fputs(kVersionLine, stdout);
-    return 0;
+    return checkStandardOutput(0);
   }
 
   PictureLink link;
@@ -224,8 +288,9 @@ int frontendMain(int argc, char** argv) {
 
   platform::powerOn(settings.adapter);
   std::string why;
-  std::unique_ptr<platform::Screen> screen =
-      makeScreen(settings.display, settings.terminal, windowTitle(settings.viewerArguments), why);
+  NothingShown nothing;
+  std::unique_ptr<platform::Screen> screen = makeScreen(
+      settings.display, settings.terminal, windowTitle(settings.viewerArguments), why, nothing);
   if (screen == nullptr) {
     std::fprintf(stderr, "ravo: cannot show the %s screen: %s\n", displayName(settings.display),
                  why.c_str());
@@ -252,13 +317,16 @@ int frontendMain(int argc, char** argv) {
 
   platform::attachScreen(screen.get());
   driver::resetViewer();
+  platform::forgetOpenRefusal();
   const int code =
       driver::runViewer(static_cast<int>(settings.viewerArguments.size()), viewerArgv.data());
   platform::consoleFlush();
   platform::attachScreen(nullptr);
   const bool snapshotFailed = snapshot != nullptr && snapshot->failed();
   screen.reset();
-  return snapshotFailed ? kFrontendError : code;
+  if (code != 0) explainRefusedFile();
+  reportNothingShown(nothing, !settings.savePath.empty());
+  return checkStandardOutput(snapshotFailed ? kFrontendError : code);
 }
 
 }  // namespace ravo::frontend

@@ -33,8 +33,8 @@ bool splitArguments(int argc, const char* const* argv, FrontendSettings& setting
                     std::string& error);
 
 // "ravo - NAME", NAME being the last path component of the first viewer argument
-// that is not an option (one that begins with neither '-' nor '/'); "ravo" when
-// there is none.
+// that is not an option (one that begins with neither '-' nor '/'), its control
+// bytes shown escaped; "ravo" when there is none.
 std::string windowTitle(const std::vector<std::string>& viewerArguments);
 
 // Front-end help for --help and the version line for --version.

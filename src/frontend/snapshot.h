@@ -13,8 +13,12 @@
 namespace ravo::frontend {
 
 // Writes the emulated adapter's graphics screen as it stands to path. false when
-// no graphics mode is set or the file cannot be written; why then says so. No
-// partial file is left behind.
+// no graphics mode is set or the file cannot be written; why then says so, naming
+// the file. A regular file (or a new one) is replaced whole or not at all: the PNG
+// goes to a temporary file beside it that is renamed over it once complete and
+// flushed to the disk, and removed on failure. Anything else that exists (a
+// device, a FIFO, a pipe such as /dev/stdout) is written in place and never
+// removed.
 bool writeScreenPng(const std::string& path, std::string& why);
 
 // Passes everything on to the screen it wraps, and saves the adapter's screen to

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/options.h"
+#include "common/shown_name.h"
 #include "common/width.h"
 #include "palette/gamma.h"
 #include "platform/console.h"
@@ -90,7 +91,7 @@ bool readBytes(std::FILE* file, void* into, size_t count) {
 
 // Prints the message for a file that is not a palette file.
 int16_t refuseAsNotMorva(const char* paletteName) {
-  platform::consolePrintf("\n %s Not a Morva File", paletteName);
+  platform::consolePrintf("\n %s Not a Morva File", shownName(paletteName).c_str());
   return kPaletteRefused;
 }
 
@@ -260,7 +261,7 @@ int16_t loadPaletteFileForMode(const char* programPath, const char* paletteName,
                                int16_t uniformMode) {
   std::FILE* file = openPaletteFile(programPath, paletteName);
   if (!file) {
-    platform::consolePrintf("\n Morva File %s not found", paletteName);
+    platform::consolePrintf("\n Morva File %s not found", shownName(paletteName).c_str());
     return kPaletteNotFound;
   }
   const int16_t result = readPaletteFile(file, paletteName, uniformMode);

@@ -1,6 +1,7 @@
 // platform/console.cpp — formatted text to standard output, or to a test's capture.
 #include "platform/console.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -9,6 +10,7 @@ namespace ravo::platform {
 namespace {
 
 std::string* captured = nullptr;
+int flushError = 0;  // errno of the first flush of standard output that failed
 
 }  // namespace
 
@@ -33,7 +35,11 @@ void consolePrintf(const char* format, ...) {
 }
 
 void consoleFlush() {
-  if (captured == nullptr) std::fflush(stdout);
+  if (captured == nullptr && std::fflush(stdout) != 0 && flushError == 0) flushError = errno;
+}
+
+int consoleFlushError() {
+  return flushError;
 }
 
 void captureConsole(std::string* capture) {

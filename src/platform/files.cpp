@@ -1,25 +1,86 @@
 // platform/files.cpp — opening files and the host's file-name rules (Unix).
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 
 namespace ravo::platform {
+namespace {
+
+// The refusal that ended the latest attempt to open a file: the path and errno,
+// errno 0 when the latest attempt succeeded.
+std::string refusedPath;
+int refusedError = 0;
+
+// A missing file does not hide an earlier refusal with a reason of its own (a
+// palette file that cannot be read, then not found beside the program).
+void noteRefusal(const char* path, int error) {
+  if (error == ENOENT && refusedError != 0 && refusedError != ENOENT) return;
+  refusedPath = path;
+  refusedError = error;
+}
+
+// The file that exists only in memory (setMemoryFile).
+std::string memoryFileName;
+std::vector<uint8_t> memoryFileBytes;
+
+}  // namespace
+
+void setMemoryFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  memoryFileName = name;
+  memoryFileBytes = name.empty() ? std::vector<uint8_t>{} : bytes;
+}
 
 std::FILE* openReadOnly(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return nullptr;
-  // fopen accepts a directory on Unix and fails only at the first read; the
-  // viewer treats it as a file that cannot be opened.
-  struct stat info {};
-  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(file);
+  if (!memoryFileName.empty() && path != nullptr && memoryFileName == path &&
+      !memoryFileBytes.empty()) {
+    // Read only, so the bytes are never written through the stream.
+    refusedPath.clear();
+    refusedError = 0;
+    return fmemopen(memoryFileBytes.data(), memoryFileBytes.size(), "rb");
+  }
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none
+  // comes. Reads are blocking again once it is open: a FIFO or a pipe with a
+  // writer is read as a stream, one without reads as an empty file.
+  const int fd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    noteRefusal(path, errno);
     return nullptr;
   }
+  const int flags = fcntl(fd, F_GETFL);
+  // A directory opens on Unix and fails only at the first read; the viewer
+  // treats it as a file that cannot be opened.
+  struct stat info {};
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || fstat(fd, &info) != 0 ||
+      S_ISDIR(info.st_mode)) {
+    noteRefusal(path, S_ISDIR(info.st_mode) ? EISDIR : errno);
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    noteRefusal(path, errno);
+    close(fd);
+    return nullptr;
+  }
+  refusedPath.clear();
+  refusedError = 0;
   return file;
+}
+
+int lastOpenRefusal(std::string& path) {
+  path = refusedPath;
+  return refusedError;
+}
+
+void forgetOpenRefusal() {
+  refusedPath.clear();
+  refusedError = 0;
 }
 
 PathParts splitPath(const std::string& path) {

@@ -1,14 +1,29 @@
 // platform/files.h — opening files and the host's file-name rules.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace ravo::platform {
 
 // Opens path read-only in byte mode ("rb"). A path that names a directory, or
-// anything else that is not a readable file, gives nullptr.
+// anything else that is not a readable file, gives nullptr. Opening never waits:
+// a FIFO without a writer opens and reads as an empty file; a FIFO or pipe with
+// one is read as a stream.
 std::FILE* openReadOnly(const char* path);
+
+// A file that exists only in memory: while it is set, openReadOnly(name) reads a
+// copy of these bytes instead of any file of that name. For palette files made
+// at run time, so that nothing is written to disk. An empty name removes it.
+void setMemoryFile(const std::string& name, const std::vector<uint8_t>& bytes);
+
+// Why the latest openReadOnly failed: its errno (0 when it succeeded, or none was
+// tried since forgetOpenRefusal), and the path in path. A missing file after a
+// refusal for another reason keeps that one, which says more.
+int lastOpenRefusal(std::string& path);
+void forgetOpenRefusal();
 
 // A path split by the host's rules: no drive on Unix; dir keeps its trailing
 // separator; ext is what follows the last dot of the last component, dot included

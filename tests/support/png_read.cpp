@@ -20,6 +20,8 @@ struct RawPng {
   int colourType;
   png_colorp palette;
   int paletteCount;
+  png_uint_32 physX, physY;  // pHYs pixels per unit; 0 without the chunk
+  int physUnit;
 };
 
 // The libpng part, free of C++ objects because libpng reports errors by longjmp.
@@ -45,6 +47,11 @@ bool decode(std::FILE* file, RawPng& raw, unsigned char* pixels, png_color* pale
   png_colorp palette = nullptr;
   if (png_get_PLTE(png, info, &palette, &raw.paletteCount) == 0) raw.paletteCount = 0;
   for (int i = 0; i < raw.paletteCount && i < 256; ++i) paletteCopy[i] = palette[i];
+  raw.physX = raw.physY = 0;
+  raw.physUnit = 0;
+  if (png_get_pHYs(png, info, &raw.physX, &raw.physY, &raw.physUnit) == 0) {
+    raw.physX = raw.physY = 0;
+  }
   if (pixels != nullptr) {
     for (png_uint_32 y = 0; y < raw.height; ++y) {
       png_read_row(png, pixels + static_cast<size_t>(y) * raw.width, nullptr);
@@ -89,6 +96,9 @@ IndexedPng readIndexedPng(const std::string& path) {
   result.height = raw.height;
   result.bitDepth = raw.bitDepth;
   result.colourType = raw.colourType;
+  result.pixelsPerUnitX = raw.physX;
+  result.pixelsPerUnitY = raw.physY;
+  result.physUnit = raw.physUnit;
   for (int i = 0; i < raw.paletteCount; ++i) {
     result.palette.push_back({palette[i].red, palette[i].green, palette[i].blue});
   }

@@ -15,6 +15,10 @@ struct IndexedPng {
   uint32_t height = 0;
   int bitDepth = 0;
   int colourType = 0;  // PNG colour type; 3 is a palette image
+  // The pHYs chunk: pixels per unit across and down (0 without the chunk), and the
+  // unit (0: none, the two give only the pixel aspect).
+  uint32_t pixelsPerUnitX = 0, pixelsPerUnitY = 0;
+  int physUnit = 0;
   struct Colour {
     uint8_t r, g, b;
     bool operator==(const Colour&) const = default;

@@ -2,9 +2,11 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +92,16 @@ void TempFolder::makeDir(const std::string& name) const {
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workDir, int timeoutSeconds,
                          const std::vector<EnvironmentChange>& environment) {
+  RunSetup setup;
+  setup.timeoutSeconds = timeoutSeconds;
+  setup.environment = environment;
+  return runProgram(program, args, workDir, setup);
+}
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workDir, const RunSetup& setup) {
+  const int timeoutSeconds = setup.timeoutSeconds;
+  const std::vector<EnvironmentChange>& environment = setup.environment;
   ProgramResult result;
   std::vector<std::string> argvText{program};
   argvText.insert(argvText.end(), args.begin(), args.end());
@@ -106,13 +118,34 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     throw std::runtime_error("pipe failed");
   }
   const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
+  if (child < 0) {
+    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+    throw std::runtime_error("fork failed");
+  }
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
     if (in < 0 || chdir(workDir.c_str()) != 0) _exit(127);
     dup2(in, 0);
-    dup2(out[1], 1);
+    if (setup.standardOutput.empty()) {
+      dup2(out[1], 1);
+    } else {
+      // The pipe's end closes at exec, so the parent sees no standard output.
+      const int file = open(setup.standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0) _exit(127);
+      dup2(file, 1);
+    }
     dup2(err[1], 2);
+    if (setup.fileSizeLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit),
+                         static_cast<rlim_t>(setup.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    if (setup.userId >= 0) {
+      const auto id = static_cast<uid_t>(setup.userId);
+      if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(id)) != 0 || setuid(id) != 0) {
+        _exit(127);
+      }
+    }
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -154,8 +187,14 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
 
   // Outputs closed: the program has ended, or ends soon; the deadline still holds.
   int status = 0;
-  while (!result.timedOut && waitpid(child, &status, WNOHANG) != child) {
-    if (millisecondsLeft(deadline) == 0) {
+  bool reaped = false;
+  while (!result.timedOut && !reaped) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) {
+      reaped = true;
+    } else if (done < 0 && errno != EINTR) {
+      return result;  // no child to wait for: nothing is known of its end
+    } else if (millisecondsLeft(deadline) == 0) {
       result.timedOut = true;
     } else {
       poll(nullptr, 0, 5);
@@ -163,8 +202,9 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
   }
   if (result.timedOut) {
     kill(child, SIGKILL);
-    waitpid(child, &status, 0);
+    reaped = waitpid(child, &status, 0) == child;
   }
+  if (!reaped) return result;
   if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;

@@ -56,6 +56,20 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
                          const std::string& workDir, int timeoutSeconds = 60,
                          const std::vector<EnvironmentChange>& environment = {});
 
+// A run with more set up: besides the time limit and the environment, a limit on
+// the size of the files it writes (RLIMIT_FSIZE, as ulimit -f sets it: a write
+// beyond it raises SIGXFSZ), standard output to a file of its own instead of the
+// pipe, another user.
+struct RunSetup {
+  int timeoutSeconds = 60;
+  std::vector<EnvironmentChange> environment;
+  long long fileSizeLimit = -1;  // bytes; -1 for none
+  std::string standardOutput;    // a path (out then stays empty); empty for the pipe
+  int userId = -1;               // the user and group to run as (needs root); -1 for ours
+};
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workDir, const RunSetup& setup);
+
 // The ravo binary of this build, with "--display=none" in front of args.
 ProgramResult runRavo(const std::vector<std::string>& args, const std::string& workDir);
 

@@ -193,6 +193,20 @@ class Browser:
         node = self.call("DOM.querySelector", nodeId=document["root"]["nodeId"], selector=selector)
         self.call("DOM.setFileInputFiles", nodeId=node["nodeId"], files=[path])
 
+    def drop_file(self, selector, path):
+        """Drops the file on the element, as a drag from a file manager would."""
+        with open(path, "rb") as f:
+            data = base64.b64encode(f.read()).decode()
+        self.evaluate("""(() => {
+          const bytes = Uint8Array.from(atob(%r), (c) => c.charCodeAt(0));
+          const transfer = new DataTransfer();
+          transfer.items.add(new File([bytes], %r));
+          const target = document.querySelector(%r);
+          for (const type of ['dragenter', 'dragover', 'drop'])
+            target.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
+                                                      cancelable: true}));
+        })()""" % (data, os.path.basename(path), selector))
+
     def press_key(self, key):
         """A key press: a character ("a") or a named key ("Enter", "Escape")."""
         codes = {"Enter": 13, "Escape": 27, "Tab": 9, "Shift": 16}

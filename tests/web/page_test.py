@@ -10,6 +10,7 @@ code must be the native program's too. Cases:
 
     vga, ega, svga, uniform   one mode or colour method each
     damaged                   damaged GIFs: the viewer's own message, or the rows it drew
+    files                     a palette file of one's own, and file names that need care
     key                       the wait lasts until a key or a click, then the viewer ends
 
 The page is built with scripts/web into BUILD/web (once, under a lock). The test
@@ -20,6 +21,7 @@ import argparse
 import base64
 import fcntl
 import os
+import re
 import shlex
 import shutil
 import struct
@@ -85,9 +87,22 @@ class Page:
         self.scratch = scratch
         b.call("Emulation.setDeviceMetricsOverride", width=1400, height=1100, deviceScaleFactor=1,
                mobile=False)
+        self.url = url
+        b.call("Network.enable")
         b.open(url)
         if not b.wait_for("document.body.dataset.state === 'idle'", 30):
             fail("the page did not load: " + str(self.status()))
+
+    def check_requests(self):
+        """The page and its worker asked for nothing but the page's own files."""
+        self.b.evaluate("1")  # takes in the events that came meanwhile
+        urls = [e["params"]["request"]["url"] for e in self.b.events
+                if e["method"] == "Network.requestWillBeSent"]
+        if not urls:
+            fail("no requests were seen; the check below would prove nothing")
+        foreign = [u for u in urls if not u.startswith((self.url, "blob:", "data:"))]
+        if foreign:
+            fail("the page reached beyond its own files: %s" % foreign[:5])
 
     def status(self):
         return self.b.evaluate("document.body.dataset.state + ': ' + "
@@ -118,6 +133,10 @@ class Page:
         self.b.evaluate("document.getElementById('picture').value = '';"
                         "document.body.dataset.state = 'opening'")
         self.b.set_file("#picture", path)
+
+    def drop_picture(self, path):
+        self.b.evaluate("document.body.dataset.state = 'opening'")
+        self.b.drop_file("#screen", path)
 
     def wait_until(self, states, seconds=60):
         test = " || ".join("document.body.dataset.state === '%s'" % s for s in states)
@@ -238,9 +257,12 @@ def pictures(shared, build):
 
 
 def case_screens(page, chosen, runs):
-    for label, picture, choices in runs:
+    for label, picture, choices, drop in runs:
         page.choose(**choices)
-        page.open_picture(chosen[picture])
+        if drop:
+            page.drop_picture(chosen[picture])
+        else:
+            page.open_picture(chosen[picture])
         compare_screens(page, chosen[picture], label)
 
 
@@ -269,14 +291,72 @@ def case_damaged(page, chosen, scratch):
         if expect == "screen":
             compare_screens(page, path, "damaged " + name)
             continue
-        page.wait_until(["done", "failed"])
-        code, text, _ = page.native(page.command(), scratch, save=False)
-        if page.state() != "done" or page.text() != text or page.exit_code() != code:
-            fail("damaged %s: the page ended %s with %r; natively %r with exit code %d" % (
-                name, page.status(), page.text(), text, code))
-        if not text.strip().splitlines()[-1:] or "RAVO" in text.strip().splitlines()[-1]:
-            fail("damaged %s: the viewer printed no message of its own: %r" % (name, text))
-        print("ok: damaged %s: %r, exit code %d" % (name, text.strip().splitlines()[-1], code))
+        compare_ending(page, scratch, "damaged " + name)
+        last = page.text().strip().splitlines()[-1]
+        if "RAVO" in last:
+            fail("damaged %s: the viewer printed no message of its own: %r" % (name, page.text()))
+
+
+def compare_ending(page, folder, label):
+    """A run that ends without a screen: the native program's text and exit code."""
+    page.wait_until(["done", "failed"])
+    code, text, _ = page.native(page.command(), folder, save=False)
+    if page.state() != "done" or page.text() != text or page.exit_code() != code:
+        fail("%s: the page ended %s with %r; natively %r with exit code %d" % (
+            label, page.status(), page.text(), text, code))
+    print("ok: %s: %s: %r, exit code %d" % (label, page.command(), text.strip().splitlines()[-1],
+                                            code))
+
+
+def case_files(page, chosen, scratch, mkmorva):
+    """A palette file of the user's own is used as /NAME; a name the viewer cuts
+    short, and a picture name without an extension, end as they do natively; a
+    picture name that would read as an option, with a space, still opens."""
+    mine = os.path.join(scratch, "MINE.MRV")
+    colours = "000000,FFFFFF,FF0000,00FF00,0000FF,FFFF00,00FFFF,FF00FF,808080"
+    subprocess.run([mkmorva, "--colours=" + colours, mine], check=True, stdout=subprocess.DEVNULL)
+    odd = os.path.join(scratch, "-odd name.gif")
+    shutil.copyfile(chosen["small"], odd)
+    page.choose()
+    page.b.set_file("#palette", mine)
+    page.open_picture(odd)
+    compare_screens(page, odd, "own palette, odd name")
+
+    long_name = os.path.join(scratch, "A-LONG-PALETTE-NAME.MRV")
+    shutil.copyfile(mine, long_name)
+    page.b.evaluate("document.body.dataset.state = 'opening'")
+    page.b.set_file("#palette", long_name)
+    compare_ending(page, scratch, "palette name over 15 characters")
+
+    page.b.evaluate("document.body.dataset.state = 'opening';"
+                    "document.getElementById('palette-clear').click()")
+    page.wait_until(["waiting"])
+    if "/" in page.command().split()[1:-1]:
+        fail("the default palette is back, yet the command line names one: " + page.command())
+    page.b.press_key("q")
+    page.wait_until(["done"])
+
+    bare = os.path.join(scratch, "noext")
+    shutil.copyfile(chosen["small"], bare)
+    page.open_picture(bare)
+    compare_ending(page, scratch, "picture without extension")
+
+    # A name with control bytes, which the viewer's message repeats: the page
+    # shows them as \xNN, in its text and in its command line, never raw (the
+    # native program may pass them on raw or escape them itself).
+    name = "esc\x1b[31mred\x07.gif"
+    with open(os.path.join(scratch, name), "wb") as f:
+        f.write(b"not a GIF")
+    page.open_picture(os.path.join(scratch, name))
+    page.wait_until(["done"])
+    code, text, _ = page.native("ravo " + shlex.quote(name), scratch, save=False)
+    shown = re.sub(r"[\x00-\x09\x0b-\x1f\x7f]", lambda m: "\\x%02x" % ord(m.group()), text)
+    if page.text() != shown or "\x1b" in page.text() or page.exit_code() != code:
+        fail("control bytes: the page said %r with exit code %d; natively %r with %d" % (
+            page.text(), page.exit_code(), text, code))
+    if page.command() != "ravo $'esc\\x1b[31mred\\x07.gif'":
+        fail("control bytes: the command line is shown as %r" % page.command())
+    print("ok: control bytes in a name: %s: %r" % (page.command(), page.text().splitlines()[-1]))
 
 
 def case_key(page, chosen):
@@ -288,6 +368,9 @@ def case_key(page, chosen):
                        ("a click", lambda: click_screen(page))):
         page.open_picture(chosen["small"])
         page.wait_until(["waiting"])
+        tones = page.b.evaluate("document.body.dataset.tones")
+        if tones != "1000":
+            fail("the beep before the wait was not one 1000 Hz tone: %r" % tones)
         # The worker sleeps in the key wait; a second look finds it still there,
         # also after Shift alone, which the PC's keyboard buffer never held.
         page.b.press_key("Shift")
@@ -311,18 +394,22 @@ def click_screen(page):
                     clickCount=1)
 
 
+# Label, picture, choices on the form, and whether the picture is dropped on the
+# page rather than opened with the file chooser.
 SCREEN_RUNS = {
-    "vga": [("VGA", "large", {}), ("VGA small", "small", {"screen_gamma": "2.2"})],
-    "ega": [("EGA", "large", {"mode": "ega"}), ("EGA interlaced", "interlaced", {"mode": "ega"})],
-    "svga": [("800x600", "large", {"mode": "svga", "svga_mode": "106"})],
-    "uniform": [("uniform", "large", {"uniform": "3"}),
-                ("uniform level 0, input gamma", "small", {"uniform": "", "input_gamma": "2.0"})],
+    "vga": [("VGA", "large", {}, False), ("VGA small", "small", {"screen_gamma": "2.2"}, False)],
+    "ega": [("EGA", "large", {"mode": "ega"}, False),
+            ("EGA interlaced", "interlaced", {"mode": "ega"}, True)],
+    "svga": [("800x600", "large", {"mode": "svga", "svga_mode": "106"}, True)],
+    "uniform": [("uniform", "large", {"uniform": "3"}, False),
+                ("uniform level 0, input gamma", "small", {"uniform": "", "input_gamma": "2.0"},
+                 False)],
 }
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=[*SCREEN_RUNS, "damaged", "key"])
+    parser.add_argument("case", choices=[*SCREEN_RUNS, "damaged", "files", "key"])
     parser.add_argument("--ravo", required=True)
     parser.add_argument("--build", required=True)
     parser.add_argument("--repo", required=True)
@@ -348,8 +435,12 @@ def main():
                 case_screens(page, chosen, SCREEN_RUNS[args.case])
             elif args.case == "damaged":
                 case_damaged(page, chosen, scratch)
+            elif args.case == "files":
+                mkmorva = os.path.join(os.path.dirname(args.ravo), "mkmorva")
+                case_files(page, chosen, scratch, mkmorva)
             else:
                 case_key(page, chosen)
+            page.check_requests()
     finally:
         server.shutdown()
         shutil.rmtree(scratch, ignore_errors=True)

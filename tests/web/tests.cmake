@@ -4,7 +4,7 @@
 # The sanitizer build leaves them out: the page is the same there.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND AND NOT RAVO_SANITIZE AND TARGET demo_gif)
-  foreach(case vga ega svga uniform damaged key)
+  foreach(case vga ega svga uniform damaged files key)
     add_test(NAME web.${case}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/page_test.py ${case}
                      --ravo $<TARGET_FILE:ravo> --build ${CMAKE_BINARY_DIR}

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/shown_name.h"
 #include "palette/loader.h"
 #include "palette/simplex_record.h"
 #include "tools/mkmorva/mkmorva.h"
@@ -109,11 +110,11 @@ int checkPaletteFile(const std::string& path) {
   std::string messages;
   const int16_t result = loadWithViewer(path, uniform, &messages);
   if (result != 0) {
-    std::fprintf(stderr, "mkmorva: the viewer's loader refused %s (result %d):%s\n", path.c_str(),
-                 result, messages.c_str());
+    std::fprintf(stderr, "mkmorva: the viewer's loader refused %s (result %d):%s\n",
+                 shownName(path).c_str(), result, messages.c_str());
     return 1;
   }
-  std::printf("file: %s\n", path.c_str());
+  std::printf("file: %s\n", shownName(path).c_str());
   std::printf("mode: %s\n", uniform ? "uniform (simplex records, ditherMode 1)"
                                     : "error diffusion (lookup table, ditherMode 0)");
   reportColours(static_cast<uint8_t>(header[7]) + 1);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/shown_name.h"
+
 namespace ravo::mkmorva {
 
 namespace {
@@ -113,7 +115,7 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
   if (fd < 0) {
     std::fprintf(stderr,
                  "mkmorva: cannot write %s: %s; check that its folder exists and is writable\n",
-                 path.c_str(), std::strerror(errno));
+                 shownName(path).c_str(), std::strerror(errno));
     return false;
   }
   // mkstemp makes the file private; give it the permissions a new file normally gets.
@@ -123,18 +125,20 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
   if (!writeAll(fd, bytes) || ::fchmod(fd, 0666 & ~mask) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
-    std::fprintf(stderr, "mkmorva: cannot write %s: %s\n", path.c_str(), std::strerror(error));
+    std::fprintf(stderr, "mkmorva: cannot write %s: %s\n", shownName(path).c_str(),
+                 std::strerror(error));
     ::unlink(temporary.c_str());
     return false;
   }
   if (verify && !verify(temporary)) {
     std::fprintf(stderr, "mkmorva: %s was not written because the check of its contents failed\n",
-                 path.c_str());
+                 shownName(path).c_str());
     ::unlink(temporary.c_str());
     return false;
   }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::fprintf(stderr, "mkmorva: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "mkmorva: cannot write %s: %s\n", shownName(path).c_str(),
+                 std::strerror(errno));
     ::unlink(temporary.c_str());
     return false;
   }

@@ -13,6 +13,7 @@
 // colour is the distance from the cell's centre plus a part that is the same for
 // every palette colour, so the centre picks the colour that is best for the cell
 // as a whole. Equal distances go to the lower palette index.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -29,38 +30,31 @@ namespace {
 constexpr int kTableBytes = 65536;
 constexpr int kBlockBytes = 32;
 
+// The palette colours at twice the scale, for the distances below.
+struct DoubledColours {
+  int32_t r[16], g[16], b[16];
+  int count;
+};
+
 // Palette index nearest to cell number cell = (B >> 3) * 4096 + (G >> 2) * 64 + (R >> 2).
 // The cell spans R and G over 4 values and B over 8, so its centre at twice the
 // scale is (8 r + 3, 8 g + 3, 16 b + 7), which keeps the distances integral.
-uint8_t nearestColour(int cell, const std::vector<palette::PaletteColour>& colours) {
+uint8_t nearestColour(int cell, const DoubledColours& colours) {
   const int32_t r2 = 8 * (cell & 63) + 3;
   const int32_t g2 = 8 * ((cell >> 6) & 63) + 3;
   const int32_t b2 = 16 * (cell >> 12) + 7;
+  int32_t distance[16];
+  for (int i = 0; i < 16; ++i) {
+    const int32_t dr = r2 - colours.r[i];
+    const int32_t dg = g2 - colours.g[i];
+    const int32_t db = b2 - colours.b[i];
+    distance[i] = dr * dr + dg * dg + db * db;
+  }
   uint8_t best = 0;
-  int32_t bestDistance = INT32_MAX;
-  for (size_t i = 0; i < colours.size(); ++i) {
-    const int32_t dr = r2 - 2 * colours[i].r;
-    const int32_t dg = g2 - 2 * colours[i].g;
-    const int32_t db = b2 - 2 * colours[i].b;
-    const int32_t distance = dr * dr + dg * dg + db * db;
-    if (distance < bestDistance) {  // strictly nearer: ties keep the lower index
-      bestDistance = distance;
-      best = static_cast<uint8_t>(i);
-    }
+  for (int i = 1; i < colours.count; ++i) {
+    if (distance[i] < distance[best]) best = static_cast<uint8_t>(i);  // ties keep the lower index
   }
   return best;
-}
-
-// The table as the renderer reads it: byte N >> 1 holds cell N, the even cell in
-// the low nibble, the odd one in the high nibble.
-std::vector<uint8_t> nearestColourTable(const std::vector<palette::PaletteColour>& colours) {
-  std::vector<uint8_t> table(kTableBytes);
-  for (int offset = 0; offset < kTableBytes; ++offset) {
-    const uint8_t even = nearestColour(2 * offset, colours);
-    const uint8_t odd = nearestColour(2 * offset + 1, colours);
-    table[static_cast<size_t>(offset)] = static_cast<uint8_t>(odd << 4 | even);
-  }
-  return table;
 }
 
 // The table's bytes as the differences from the byte 32 positions before (the
@@ -111,6 +105,33 @@ bool loadsAsTable(const std::string& writtenPath, const std::vector<uint8_t>& ta
 }
 }  // namespace
 
+// The table as the renderer reads it: byte N >> 1 holds cell N, the even cell in
+// the low nibble, the odd one in the high nibble.
+std::vector<uint8_t> nearestColourTable(const std::vector<palette::PaletteColour>& colours) {
+  DoubledColours doubled{};
+  doubled.count = static_cast<int>(std::min<size_t>(colours.size(), 16));
+  for (int i = 0; i < doubled.count; ++i) {
+    doubled.r[i] = 2 * colours[static_cast<size_t>(i)].r;
+    doubled.g[i] = 2 * colours[static_cast<size_t>(i)].g;
+    doubled.b[i] = 2 * colours[static_cast<size_t>(i)].b;
+  }
+  std::vector<uint8_t> table(kTableBytes);
+  for (int offset = 0; offset < kTableBytes; ++offset) {
+    const uint8_t even = nearestColour(2 * offset, doubled);
+    const uint8_t odd = nearestColour(2 * offset + 1, doubled);
+    table[static_cast<size_t>(offset)] = static_cast<uint8_t>(odd << 4 | even);
+  }
+  return table;
+}
+
+std::vector<uint8_t> diffusionFileBytes(const std::vector<palette::PaletteColour>& colours,
+                                        const std::vector<uint8_t>& table) {
+  std::vector<uint8_t> bytes = morvaHeader(colours, /*compression=*/1, /*ditherMode=*/0);
+  const std::vector<uint8_t> pairs = encodeTable(table);
+  bytes.insert(bytes.end(), pairs.begin(), pairs.end());
+  return bytes;
+}
+
 int writeDiffusionFile(const std::string& path,
                        const std::vector<palette::PaletteColour>& colours) {
   if (colours.empty() || colours.size() > 16) {
@@ -118,9 +139,7 @@ int writeDiffusionFile(const std::string& path,
     return 1;
   }
   const std::vector<uint8_t> table = nearestColourTable(colours);
-  std::vector<uint8_t> bytes = morvaHeader(colours, /*compression=*/1, /*ditherMode=*/0);
-  const std::vector<uint8_t> pairs = encodeTable(table);
-  bytes.insert(bytes.end(), pairs.begin(), pairs.end());
+  const std::vector<uint8_t> bytes = diffusionFileBytes(colours, table);
   const bool written = writeFileAtomically(path, bytes, [&table](const std::string& writtenPath) {
     return loadsAsTable(writtenPath, table);
   });

@@ -8,15 +8,11 @@
 // colours it receives more than a unit off can be given a better corner order.
 // Before the file takes its name it is loaded again, its records are compared
 // with the ones meant, and a grid of colours is located in it.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,18 +98,10 @@ std::vector<uint8_t> fileBytes(const std::vector<palette::PaletteColour>& colour
   return bytes;
 }
 
-// Loads bytes with the viewer's loader through a scratch file; true when loaded.
+// Loads bytes with the viewer's loader; true when loaded.
 bool loadDraft(const std::vector<uint8_t>& bytes) {
-  std::string path = (std::filesystem::temp_directory_path() / "mkmorva-XXXXXX").string();
-  const int fd = ::mkstemp(path.data());
-  if (fd < 0) return false;
-  const bool written =
-      ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  ::close(fd);
   std::string messages;
-  const bool loaded = written && loadWithViewer(path, /*uniform=*/true, &messages) == 0;
-  ::unlink(path.c_str());
-  return loaded;
+  return loadBytesWithViewer(bytes, /*uniform=*/true, &messages) == 0;
 }
 
 using Colour = std::array<int16_t, 3>;
@@ -245,26 +233,61 @@ void refineLeafOrders(const SimplexHierarchy& h, std::vector<palette::SimplexRec
   for (std::thread& w : workers) w.join();
 }
 
+// The same for a few colours only (those of one picture): each leaf that places
+// one of them more than a unit off is given the corner order that places them
+// best.
+void refineLeafOrdersFor(const SimplexHierarchy& h, const std::vector<Colour>& colours,
+                         std::vector<palette::SimplexRecord>* records) {
+  std::vector<std::vector<Colour>> received(records->size() + 1);
+  std::vector<bool> poor(records->size() + 1, false);
+  for (const Colour& c : colours) {
+    const int16_t leaf = render::locateSimplex(c.data());
+    if (leaf <= 0 || static_cast<size_t>(leaf) > records->size()) continue;
+    received[static_cast<size_t>(leaf)].push_back(c);
+    if (placementDifference(*palette::simplexRecord(leaf), c) > kRefineAbove) {
+      poor[static_cast<size_t>(leaf)] = true;
+    }
+  }
+  for (size_t n = 1; n < received.size(); ++n) {
+    if (poor[n]) refineLeaf(h, static_cast<int>(n - 1), received[n], &(*records)[n - 1]);
+  }
+}
+
 }  // namespace
 
-int writeUniformFile(const std::string& path, const std::vector<palette::PaletteColour>& colours) {
+bool uniformFileBytes(const std::vector<palette::PaletteColour>& colours, bool refineOrders,
+                      std::vector<uint8_t>* bytes, std::vector<palette::SimplexRecord>* records,
+                      std::string* error, const std::vector<std::array<int16_t, 3>>* only) {
   if (colours.empty() || colours.size() > 16) {
-    std::fprintf(stderr, "mkmorva: a palette needs 1 to 16 colours, not %zu\n", colours.size());
-    return 1;
+    *error = "a palette needs 1 to 16 colours, not " + std::to_string(colours.size());
+    return false;
   }
   SimplexHierarchy hierarchy;
+  if (!buildHierarchy(colours, &hierarchy, error)) return false;
+  records->clear();
+  for (size_t n = 0; n < hierarchy.tetrahedra.size(); ++n) {
+    records->push_back(simplexRecordFor(hierarchy, static_cast<int>(n)));
+  }
+  if (refineOrders && loadDraft(fileBytes(colours, *records))) {
+    if (only != nullptr) {
+      refineLeafOrdersFor(hierarchy, *only, records);
+    } else {
+      refineLeafOrders(hierarchy, records);
+    }
+  }
+  palette::resetPalette();
+  *bytes = fileBytes(colours, *records);
+  return true;
+}
+
+int writeUniformFile(const std::string& path, const std::vector<palette::PaletteColour>& colours) {
+  std::vector<uint8_t> bytes;
+  std::vector<palette::SimplexRecord> records;
   std::string error;
-  if (!buildHierarchy(colours, &hierarchy, &error)) {
+  if (!uniformFileBytes(colours, /*refineOrders=*/true, &bytes, &records, &error)) {
     std::fprintf(stderr, "mkmorva: cannot make a uniform palette: %s\n", error.c_str());
     return 1;
   }
-  std::vector<palette::SimplexRecord> records;
-  for (size_t n = 0; n < hierarchy.tetrahedra.size(); ++n) {
-    records.push_back(simplexRecordFor(hierarchy, static_cast<int>(n)));
-  }
-  if (loadDraft(fileBytes(colours, records))) refineLeafOrders(hierarchy, &records);
-  palette::resetPalette();
-  const std::vector<uint8_t> bytes = fileBytes(colours, records);
   const bool written = writeFileAtomically(path, bytes, [&records](const std::string& writtenPath) {
     return loadsAsMeant(writtenPath, records);
   });

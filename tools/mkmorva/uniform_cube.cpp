@@ -8,6 +8,7 @@
 
 #include "palette/loader.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "render/simplex.h"
 
 namespace ravo::mkmorva {
@@ -68,6 +69,16 @@ int16_t loadWithViewer(const std::string& path, bool uniform, std::string* messa
   const int16_t result =
       palette::loadPaletteFileForMode(path.c_str(), path.c_str(), uniform ? 1 : 0);
   platform::captureConsole(nullptr);
+  return result;
+}
+
+int16_t loadBytesWithViewer(const std::vector<uint8_t>& bytes, bool uniform,
+                            std::string* messages) {
+  // A name no file is looked up by: the loader's first open finds the bytes.
+  const std::string name = "(palette in memory)";
+  platform::setMemoryFile(name, bytes);
+  const int16_t result = loadWithViewer(name, uniform, messages);
+  platform::setMemoryFile("", {});
   return result;
 }
 

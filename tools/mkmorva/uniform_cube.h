@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ravo::mkmorva {
 
@@ -10,6 +11,9 @@ namespace ravo::mkmorva {
 // not; the loader's messages go to *messages instead of standard output. The
 // viewer's loader result (0 loaded).
 int16_t loadWithViewer(const std::string& path, bool uniform, std::string* messages);
+
+// The same for a file's bytes held in memory; nothing is written to disk.
+int16_t loadBytesWithViewer(const std::vector<uint8_t>& bytes, bool uniform, std::string* messages);
 
 // What locating colours of the cube in the loaded simplices showed.
 struct CubeReport {

@@ -130,6 +130,18 @@ bool terminalScreenBuilt() {
   return openTerminalModule() != nullptr;
 }
 
+std::string windowModuleProblem() {
+  return openWindowModule() != nullptr ? std::string() : windowState.why;
+}
+
+std::string terminalModuleProblem() {
+  return openTerminalModule() != nullptr ? std::string() : terminalState.why;
+}
+
+bool displayServerNamed() {
+  return hasDisplayVariable();
+}
+
 bool displayServerAnswers() {
   // No server to ask: SDL stays unloaded.
   if (!hasDisplayVariable()) return false;

@@ -9,8 +9,9 @@
 
 namespace ravo::frontend {
 
-// No output; keys always available; no tone.
-std::unique_ptr<platform::Screen> makeNoneScreen();
+// No output; keys always available; no tone. When graphicsSet is given, it is set
+// once a graphics mode is set (there was something to show).
+std::unique_ptr<platform::Screen> makeNoneScreen(bool* graphicsSet = nullptr);
 
 // A window (SDL2). nullptr when the window screen was not built or no display
 // server answers; why then says what went wrong and what to do.
@@ -22,6 +23,12 @@ std::unique_ptr<platform::Screen> makeTerminalScreen(const TerminalChoice& choic
                                                      std::string& why);
 
 bool terminalScreenBuilt();
+// Why the module of that screen cannot be used (missing, does not load, from
+// another build), with what to install or copy; empty when it can.
+std::string windowModuleProblem();
+std::string terminalModuleProblem();
+// Whether DISPLAY or WAYLAND_DISPLAY names a display server (nothing is loaded).
+bool displayServerNamed();
 // True when a display server accepts a connection (what --display=auto asks).
 bool displayServerAnswers();
 

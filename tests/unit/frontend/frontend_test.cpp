@@ -334,11 +334,28 @@ TEST_F(FrontendProgram, AnUnwritablePngIsAFrontEndErrorThatLeavesTheViewerOutput
   EXPECT_NE(failed.err.find("no/such/folder/out.png"), std::string::npos) << failed.err;
 }
 
-TEST_F(FrontendProgram, AutoWithoutDisplayOrTerminalRunsWithoutAScreen) {
-  // Standard output is a file and no display server answers: no screen, no error.
-  const test::ProgramResult result = run({"--save=out.png", "-r200"});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.err, "");
+TEST_F(FrontendProgram, AutoWithoutDisplayOrTerminalSaysThatNothingWasShown) {
+  // Standard output is a file and no display server answers: no screen. One line
+  // says so when the viewer drew and nothing keeps the screen; the exit code is
+  // the viewer's.
+  const std::string line =
+      "ravo: nothing was shown (no display server answers and standard output is not a "
+      "terminal); add --save=FILE.png to keep the screen as a PNG\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string err;
+  };
+  for (const Case& c : {Case{{"-r200"}, 0, line}, Case{{"--display=auto", "-e", "-g9"}, 0, line},
+                        Case{{"--save=out.png", "-r200"}, 0, ""},  // the screen is kept
+                        Case{{"--display=none", "-r200"}, 0, ""},  // nothing was asked for
+                        Case{{}, 0, ""},                           // the usage text
+                        Case{{"missing.gif"}, 1, ""}}) {           // nothing drawn
+    SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments.back());
+    const test::ProgramResult result = run(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.err, c.err);
+  }
   EXPECT_TRUE(fs::exists(folder_ / "out.png"));
 }
 
@@ -413,6 +430,34 @@ TEST_F(FrontendProgram, AMissingOrBrokenScreenModuleIsReportedAsAnUnavailableScr
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.compare(0, std::strlen(c.message), c.message), 0) << result.err;
+  }
+}
+
+TEST_F(FrontendProgram, AutoSaysWhichScreenModuleIsMissing) {
+  // A display server is named, but the binary has no window module beside it nor
+  // in an installed tree: auto shows nothing and says what to install or copy.
+  const fs::path lone = folder_ / "bin" / "ravo";
+  fs::create_directories(lone.parent_path());
+  fs::copy_file(RAVO_BINARY, lone);
+  fs::permissions(lone, fs::perms::owner_all);
+  fs::copy_file(fs::path(RAVO_BUILD_DIR) / "RAVO.MRV", lone.parent_path() / "RAVO.MRV");
+  const std::string bin = fs::canonical(lone.parent_path()).string();
+  const std::string missing =
+      "ravo: nothing was shown: the window screen module ravo-window.so is neither beside ravo "
+      "in " +
+      bin + "/ nor in " + fs::canonical(folder_).string() +
+      "/lib/ravo/; build ravo with SDL2 (Debian: libsdl2-dev) and install it again, or copy "
+      "ravo-window.so from the build folder into one of them; or use --display=terminal or "
+      "none\n";
+  for (const bool saving : {false, true}) {
+    SCOPED_TRACE(saving);
+    std::vector<std::string> arguments{"-r200"};
+    if (saving) arguments.insert(arguments.begin(), "--save=out.png");
+    const test::ProgramResult result =
+        runRavo(folder_, arguments, lone.string(), {{"DISPLAY", ":97"}});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err,
+              missing + (saving ? "" : "ravo: add --save=FILE.png to keep the screen as a PNG\n"));
   }
 }
 

@@ -70,11 +70,14 @@ class SnapshotTest : public ::testing::Test {
 };
 
 TEST_F(SnapshotTest, PngHoldsTheIndicesAndTheDisplayedColours) {
+  // Every mode fills a 4:3 screen: the EGA's 350 lines are taller than wide, and
+  // pHYs says so (48 pixels a unit across, 35 down); square pixels need no chunk.
   struct Case {
     uint8_t mode;
-    uint32_t width, height;
+    uint32_t width, height, perUnitX, perUnitY;
   };
-  for (Case c : {Case{0x10, 640, 350}, Case{0x12, 640, 480}, Case{0x14, 800, 600}}) {
+  for (Case c :
+       {Case{0x10, 640, 350, 48, 35}, Case{0x12, 640, 480, 0, 0}, Case{0x14, 800, 600, 0, 0}}) {
     SCOPED_TRACE(int{c.mode});
     setBiosMode(c.mode);
     loadTestPalette();
@@ -88,6 +91,9 @@ TEST_F(SnapshotTest, PngHoldsTheIndicesAndTheDisplayedColours) {
     EXPECT_EQ(png.height, c.height);
     EXPECT_EQ(png.bitDepth, 8);
     EXPECT_EQ(png.colourType, 3);  // palette
+    EXPECT_EQ(png.pixelsPerUnitX, c.perUnitX);
+    EXPECT_EQ(png.pixelsPerUnitY, c.perUnitY);
+    EXPECT_EQ(png.physUnit, 0);
     ASSERT_EQ(png.palette.size(), 16u);
     for (uint8_t i = 0; i < 16; ++i) {
       const platform::Rgb shown = platform::displayedColour(i);
