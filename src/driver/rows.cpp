@@ -105,6 +105,19 @@ int16_t emitRow(const uint8_t* row, uint16_t length) {
   return renderRow(row, length);
 }
 
+bool screenComplete() {
+  if (!interlaceActive) return render::belowScreen();
+  if (pass < kLastPass) return false;
+  const int16_t at = render::currentRow();
+  return at < 0 || asUnsigned(at) >= imageHeight || !storedRowAt(at) || render::belowScreen();
+}
+
+int16_t emitRowUntilComplete(const uint8_t* row, uint16_t length) {
+  const int16_t result = emitRow(row, length);
+  if (result < 0) return result;
+  return screenComplete() ? kScreenComplete : result;
+}
+
 int16_t allocInterlaceRows() {
   const gif::GifImageDescriptor& image = gif::imageDescriptor();
   return allocInterlaceRowsFor(image.width, image.height, display::videoMode().screenWidth);
