@@ -23,6 +23,7 @@ struct FrontendSettings {
   TerminalChoice terminal;                                           // --terminal=, --colours=
   bool help = false;                                                 // --help
   bool version = false;                                              // --version
+  bool fitPalette = false;                                           // --fit-palette
   std::vector<std::string> viewerArguments;  // argv[0] and every other argument
 };
 
