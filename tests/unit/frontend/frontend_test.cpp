@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "frontend/screens/screens.h"
 #include "palette/loader.h"
+#include "platform/devices.h"
 #include "support/png_read.h"
 #include "support/run_program.h"
 
@@ -26,6 +28,29 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::AdapterKind;
+
+// --- The none screen's delays ---------------------------------------------------
+
+// While the none screen serves the machine a delay takes no time: no handler
+// that was set before it is called and nothing sleeps; once the screen is gone
+// the handler from before it is back.
+TEST(NoneScreen, DelaysTakeNoTimeWhileItIsAttachedAndComeBackAfter) {
+  static int calls = 0;
+  calls = 0;
+  const platform::DelayHandler counting = [](uint16_t) { ++calls; };
+  const platform::DelayHandler before = platform::setDelayHandler(counting);
+  {
+    const auto screen = makeNoneScreen();
+    platform::attachScreen(screen.get());
+    platform::delayMilliseconds(60000);  // a minute, if it were slept
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(platform::keyAvailable());
+    platform::attachScreen(nullptr);
+  }
+  platform::delayMilliseconds(100);
+  EXPECT_EQ(calls, 1);
+  platform::setDelayHandler(before);
+}
 
 // --- Splitting the argument list ---------------------------------------------------
 
@@ -404,6 +429,8 @@ TEST_F(FrontendProgram, AScreenModuleIsOpenedOnlyForItsOwnScreen) {
                           std::string::npos;
     EXPECT_EQ(window, c.window);
     EXPECT_EQ(terminal, c.terminal);
+    // An opened module finds every symbol it takes from the binary.
+    EXPECT_EQ(result.err.find("does not load"), std::string::npos) << result.err;
     if (!c.window) {
       EXPECT_EQ(result.err.find("file=libSDL2"), std::string::npos);
     }
