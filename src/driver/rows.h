@@ -12,6 +12,23 @@ namespace ravo::driver {
 // negative refused, and decoding stops).
 int16_t emitRow(const uint8_t* row, uint16_t length);
 
+// True once no later row can change the screen, by the rules emitRow follows:
+// without interlace, when currentRow has reached the bottom of the screen; in
+// pass 4, when it has reached the image's height, the end of the store (row 600)
+// or the bottom of the screen. Every later row would be ignored (emitRow 0), and
+// the odd-height row that freeInterlaceRows draws would lie below the screen too.
+// Before pass 4 every row may still be stored and shown.
+bool screenComplete();
+
+// What emitRowUntilComplete returns for the row after which the screen is
+// complete: a refusal, so that the decoder stops there.
+constexpr int16_t kScreenComplete = -2;
+
+// The sink the driver gives the decoder: emitRow, and kScreenComplete instead of
+// its result once screenComplete() holds, so that image data that go on long
+// after the screen is full are not decoded to no effect.
+int16_t emitRowUntilComplete(const uint8_t* row, uint16_t length);
+
 int16_t allocInterlaceRows();  // 0, or -1 when a row block cannot be allocated
 // The same for a given image size and screen width (allocInterlaceRows takes
 // them from the image descriptor and the video mode); for tests.
@@ -19,7 +36,6 @@ int16_t allocInterlaceRowsFor(uint16_t width, uint16_t height, int16_t screenWid
 // Draws the last stored row when decoding ended in pass 4 with no odd row below
 // it (odd image heights), then releases the row blocks.
 void freeInterlaceRows();
-int16_t storeInterlacedRow(const uint8_t* row, uint16_t length);
 
 // Back to the state at program start (no store, interlace inactive).
 void resetRowDispatch();

@@ -135,10 +135,10 @@ int runPicture(const char* source) {
       return failPicture(kExitFailed);
     }
     // Whatever the decoder reports, the rows drawn so far stay on the screen.
-    gif::decodeImage(image.width, emitRow);
+    gif::decodeImage(image.width, emitRowUntilComplete);
     freeInterlaceRows();
   } else {
-    gif::decodeImage(image.width, emitRow);
+    gif::decodeImage(image.width, emitRowUntilComplete);
   }
 
   beep();

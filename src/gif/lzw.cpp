@@ -119,199 +119,293 @@ inline void copyForward(const uint8_t* src, uint8_t* dest, int32_t length) {
 constexpr uint64_t kHistory = 32 * 1024;  // output kept for copies of earlier strings
 constexpr uint64_t kSlack = kMaxCodes + 16;
 
-}  // namespace
+// ---- Bit input: codes from the joined sub-blocks ----
 
-int16_t decodeImage(uint16_t width, RowSink sink) {
-  if (width == 0) return 0;
-  const int16_t minCodeSize = readByte();
-  if (minCodeSize < 0) return minCodeSize;
-  if (minCodeSize < 2 || minCodeSize > 9) return -20;
+// What nextCode gives once the data have ended.
+constexpr int32_t kEndOfData = -1;
 
-  const int32_t clearCode = 1 << minCodeSize;
-  const int32_t endCode = clearCode + 1;
-  const int32_t firstFreeCode = clearCode + 2;
-  int32_t codeSize = minCodeSize + 1;
-  int32_t codeLimit = 1 << codeSize;
-  int32_t nextFreeCode = firstFreeCode;
+// The unused bits of the code stream, least significant first, and how many
+// of them are valid.
+struct BitInput {
+  uint64_t bits;
+  int32_t count;
+};
+
+// Tops in.bits up to at least codeSize valid bits; false when the data end first.
+inline bool fillBits(BitInput& in, int32_t codeSize) {
+  if (dataEnd - dataPosition >= 8) {
+    // Eight bytes at once, shifted above the bits held. Of those, the whole
+    // bytes that fit below bit 64 count as taken: (63 - count) / 8 of them,
+    // which brings count to 56..63. The bits above count are the next byte's
+    // own bits, so when that byte is read again they are ORed in unchanged.
+    const int32_t taken = (63 - in.count) >> 3;
+    in.bits |= load8(dataBytes + dataPosition) << in.count;
+    dataPosition += taken;
+    in.count += 8 * taken;
+    return true;
+  }
+  // The last bytes of a sub-block, one at a time, then the next sub-block if
+  // need be.
+  for (;;) {
+    while (in.count <= 56 && dataPosition < dataEnd) {
+      in.bits |= uint64_t{dataBytes[dataPosition++]} << in.count;
+      in.count += 8;
+    }
+    if (in.count >= codeSize) return true;
+    readSubBlock();
+    if (dataPosition == dataEnd) return false;
+  }
+}
+
+// The next code of codeSize bits, or kEndOfData.
+inline int32_t nextCode(BitInput& in, int32_t codeSize) {
+  if (in.count < codeSize && !fillBits(in, codeSize)) return kEndOfData;
+  const int32_t code = static_cast<int32_t>(in.bits & ((uint64_t{1} << codeSize) - 1));
+  in.bits >>= codeSize;
+  in.count -= codeSize;
+  return code;
+}
+
+// ---- The decoder's state for one image ----
+
+struct Decoder {
+  BitInput in;
+  int32_t minCodeSize;
+  int32_t clearCode;
+  int32_t endCode;
+  int32_t firstFreeCode;
+  int32_t codeSize;
+  int32_t codeLimit;
+  int32_t nextFreeCode;
+  // The string decoded last: its code, its first character, where it was
+  // written, its length (0 when it is not stable) and its first eight
+  // characters (zero beyond its end).
+  int32_t previousCode;
+  uint8_t firstChar;
+  uint64_t previousPosition;
+  int32_t previousLength;
+  uint64_t previousHead;
+  // The output: every pixel decoded so far, of which the current row and the
+  // latest kHistory bytes are kept in buffer (buffer[0] is output position
+  // base); end is the next pixel's position, rowStart the current row's.
+  uint8_t* buffer;
+  uint64_t capacity;
+  uint64_t base;
+  uint64_t end;
+  uint64_t rowStart;
+  uint16_t width;
+  RowSink sink;
+};
+
+// The tables for a new image: each root is a stable one-character string; the
+// slots from the clear code on hold length 0, so that one test of the length
+// finds the common case (a clear code zeroes again the slots a fill used).
+void startTable(int32_t clearCode) {
   for (int32_t root = 0; root < clearCode; ++root) {
     lengthTable[root] = 1;
     shortString[root] = lowByte(root);
   }
-  // Slots from nextFreeCode on hold length 0, so one test of the length finds
-  // the common case; a clear code zeroes again the slots the fill used.
   std::memset(lengthTable + clearCode, 0,
               sizeof(uint16_t) * static_cast<size_t>(kMaxCodes - clearCode));
   dataPosition = dataEnd = 0;
   dataEnded = false;
+}
 
-  // The output: every pixel decoded so far, of which the current row and the
-  // latest kHistory bytes are kept in buffer (buffer[0] is output position base).
+// ---- Table reset: a clear code ----
+
+// Empties the fill and goes back to the first code size; then reads the first
+// code that is not a clear code (further clear codes change nothing) and
+// returns it, or kEndOfData.
+inline int32_t resetTable(Decoder& d) {
+  std::memset(lengthTable + d.firstFreeCode, 0,
+              sizeof(uint16_t) * static_cast<size_t>(d.nextFreeCode - d.firstFreeCode));
+  d.codeSize = d.minCodeSize + 1;
+  d.nextFreeCode = d.firstFreeCode;
+  d.codeLimit = 1 << d.codeSize;
+  int32_t code;
+  do {
+    code = nextCode(d.in, d.codeSize);
+  } while (code == d.clearCode);
+  return code;
+}
+
+// The first code after a clear code: a code that names no entry yet becomes 0.
+// It is output as one character and adds no entry.
+inline void writeFirstString(Decoder& d, int32_t code, uint8_t* dest) {
+  d.previousCode = code >= d.nextFreeCode ? 0 : code;
+  d.firstChar = lowByte(d.previousCode);
+  dest[0] = d.firstChar;
+  d.previousPosition = d.end;
+  d.previousLength = 1;
+  d.previousHead = d.firstChar;
+  d.end += 1;
+}
+
+// ---- String output ----
+
+// The string of a code decoded to dest: its length (-1 for corrupt data: a
+// chain longer than the stack), whether it is stable, and its first eight
+// characters, zero beyond its end.
+struct DecodedString {
+  int32_t length;
+  bool stable;
+  uint64_t head;
+};
+
+// Writes the string of a code that is not a short stable string, nor the clear
+// or end code.
+inline DecodedString writeString(const Decoder& d, int32_t code, uint8_t* dest) {
+  DecodedString out;
+  if (code < d.nextFreeCode) {
+    out.length = lengthTable[code];
+    out.stable = out.length != 0;
+    if (!out.stable) {
+      out.length = expandChain(code, d.firstFreeCode, false, 0, dest);
+    } else if (positionTable[code] >= d.base) {
+      copyForward(d.buffer + (positionTable[code] - d.base), dest, out.length);
+    } else {
+      writeChainBackwards(code, d.firstFreeCode, out.length, dest);
+    }
+  } else {
+    // A code not yet in the table: the previous string and its own first
+    // character (the string the encoder defines in this very step). A code
+    // beyond nextFreeCode is decoded the same way.
+    out.stable = d.previousLength != 0 && code == d.nextFreeCode;
+    if (d.previousLength != 0) {
+      out.length = d.previousLength + 1;
+      if (d.previousPosition >= d.base) {
+        copyForward(d.buffer + (d.previousPosition - d.base), dest, d.previousLength);
+      } else {
+        writeChainBackwards(d.previousCode, d.firstFreeCode, d.previousLength, dest);
+      }
+      dest[d.previousLength] = d.firstChar;
+    } else {
+      out.length = expandChain(d.previousCode, d.firstFreeCode, true, d.firstChar, dest);
+    }
+  }
+  if (out.length < 0) return out;
+  out.head = load8(dest);
+  if (out.length < 8) out.head &= (uint64_t{1} << (8 * out.length)) - 1;
+  return out;
+}
+
+// After a string was written at d.end: adds the table entry it defines (the
+// previous string and this string's first character) while there is room,
+// widens the codes when the table reaches the limit of the code size, and
+// moves the output on.
+inline void addEntry(Decoder& d, int32_t code, const DecodedString& s) {
+  if (d.nextFreeCode < d.codeLimit) {
+    const uint8_t current = lowByte(static_cast<int32_t>(s.head & 0xFF));
+    suffixTable[d.nextFreeCode] = current;
+    prefixTable[d.nextFreeCode] = u16(d.previousCode);
+    lengthTable[d.nextFreeCode] = u16(d.previousLength == 0 ? 0 : d.previousLength + 1);
+    positionTable[d.nextFreeCode] = d.previousPosition;
+    // Its first eight characters, built from the previous string's (only
+    // strings of up to 8 characters are read from here).
+    shortString[d.nextFreeCode] =
+        d.previousLength < 8 ? d.previousHead | (uint64_t{current} << (8 * d.previousLength)) : 0;
+    ++d.nextFreeCode;
+    d.previousCode = code;
+    d.firstChar = current;
+    d.previousPosition = d.end;
+    d.previousLength = s.stable ? s.length : 0;
+    d.previousHead = s.head;
+  }
+  if (d.nextFreeCode >= d.codeLimit && d.codeSize < kMaxCodeSize) {
+    d.codeLimit *= 2;
+    ++d.codeSize;
+  }
+  d.end += static_cast<uint64_t>(s.length);
+}
+
+// ---- Rows ----
+
+// Hands every complete row to the sink, then makes room for the next string,
+// keeping the current row and the latest history. The sink's result when it
+// refused a row, else 0.
+inline int16_t emitRows(Decoder& d) {
+  while (d.end - d.rowStart >= d.width) {
+    const int16_t r = d.sink(d.buffer + (d.rowStart - d.base), d.width);
+    if (r < 0) return r;
+    d.rowStart += d.width;
+  }
+  if ((d.end - d.base) + kSlack > d.capacity) {
+    uint64_t keep = d.end - kHistory;
+    if (d.rowStart < keep) keep = d.rowStart;
+    std::memmove(d.buffer, d.buffer + (keep - d.base), static_cast<size_t>(d.end - keep));
+    d.base = keep;
+  }
+  return 0;
+}
+
+// ---- End of data ----
+
+// At the end code: the sink's result for the partial row pending, else 0.
+inline int16_t finishAtEndCode(const Decoder& d) {
+  if (d.end == d.rowStart) return kDecodeDone;
+  return d.sink(d.buffer + (d.rowStart - d.base), u16(static_cast<int32_t>(d.end - d.rowStart)));
+}
+
+// Decodes codes into buffer until the end code, the end of the data, corrupt
+// data or a refused row; decodeImage's result.
+int16_t decodeCodes(int16_t minCodeSize, uint8_t* buffer, uint64_t capacity, uint16_t width,
+                    RowSink sink) {
+  Decoder d{};
+  d.minCodeSize = minCodeSize;
+  d.clearCode = 1 << minCodeSize;
+  d.endCode = d.clearCode + 1;
+  d.firstFreeCode = d.clearCode + 2;
+  d.codeSize = minCodeSize + 1;
+  d.codeLimit = 1 << d.codeSize;
+  d.nextFreeCode = d.firstFreeCode;
+  d.buffer = buffer;
+  d.capacity = capacity;
+  d.width = width;
+  d.sink = sink;
+  // The data start as after a clear code, whatever their first code is: a
+  // clear code is put in front of them.
+  d.in = BitInput{static_cast<uint64_t>(d.clearCode), d.codeSize};
+
+  for (;;) {
+    int32_t code = nextCode(d.in, d.codeSize);
+    if (code == kEndOfData) return kDecodeDone;  // the partial row is dropped
+    uint8_t* const dest = d.buffer + (d.end - d.base);
+    if (lengthTable[code] - 1u < 8u) {
+      // The common case: a stable string of 1 to 8 characters.
+      const DecodedString s{lengthTable[code], true, shortString[code]};
+      store8(dest, s.head);
+      addEntry(d, code, s);
+    } else if (code == d.endCode) {
+      return finishAtEndCode(d);
+    } else if (code == d.clearCode) {
+      code = resetTable(d);
+      if (code == kEndOfData) return kDecodeDone;
+      if (code == d.endCode) return finishAtEndCode(d);
+      writeFirstString(d, code, dest);
+    } else {
+      const DecodedString s = writeString(d, code, dest);
+      if (s.length < 0) return kDecodeDone;  // corrupt data: the partial row is dropped
+      addEntry(d, code, s);
+    }
+    const int16_t refused = emitRows(d);
+    if (refused < 0) return refused;
+  }
+}
+
+}  // namespace
+
+int16_t decodeImage(uint16_t width, RowSink sink) {
+  if (width == 0) return kDecodeDone;
+  const int16_t minCodeSize = readByte();
+  if (minCodeSize < 0) return kDecodeNoCodeSize;
+  if (minCodeSize < 2 || minCodeSize > 9) return kDecodeBadCodeSize;
+  startTable(int32_t{1} << minCodeSize);
+
   const uint64_t capacity = width + 2 * kHistory + 2 * kSlack;
   uint8_t* const buffer =
       static_cast<uint8_t*>(platform::heapAllocate(static_cast<size_t>(capacity)));
-  if (!buffer) return -10;
-  uint64_t base = 0, end = 0, rowStart = 0;
-
-  // Unused bits of the code stream, least significant first. The data start as
-  // after a clear code, whatever their first code is: a clear code is put in
-  // front of them.
-  uint64_t bits = static_cast<uint64_t>(clearCode);
-  int32_t bitCount = codeSize;
-  int32_t previousCode = 0;
-  uint8_t firstChar = 0;
-  uint64_t previousPosition = 0;  // where the string of previousCode was written
-  int32_t previousLength = 0;     // its length; 0 when it is not stable
-  uint64_t previousHead = 0;      // its first eight characters (zero beyond its end)
-  int16_t result = 0;
-
-  // The next code, or -1 at the end of the data.
-  auto nextCode = [&]() -> int32_t {
-    if (bitCount < codeSize) {
-      if (dataEnd - dataPosition >= 8) {
-        bits |= load8(dataBytes + dataPosition) << bitCount;
-        dataPosition += (63 - bitCount) >> 3;
-        bitCount |= 56;
-      } else {
-        // The last bytes of a sub-block, then the next sub-block if need be.
-        for (;;) {
-          while (bitCount <= 56 && dataPosition < dataEnd) {
-            bits |= uint64_t{dataBytes[dataPosition++]} << bitCount;
-            bitCount += 8;
-          }
-          if (bitCount >= codeSize) break;
-          readSubBlock();
-          if (dataPosition == dataEnd) return -1;
-        }
-      }
-    }
-    const int32_t code = static_cast<int32_t>(bits & ((uint64_t{1} << codeSize) - 1));
-    bits >>= codeSize;
-    bitCount -= codeSize;
-    return code;
-  };
-
-  for (;;) {
-    int32_t code = nextCode();
-    if (code < 0) {
-      platform::heapFree(buffer);
-      return 0;  // the end of the data: the partial row is dropped
-    }
-    uint8_t* const dest = buffer + (end - base);
-    int32_t length;
-    bool stable;
-    uint64_t head;  // the string's first eight characters, zero beyond its end
-    if (lengthTable[code] - 1u < 8u) {
-      // The common case: a stable string of 1 to 8 characters.
-      length = lengthTable[code];
-      head = shortString[code];
-      store8(dest, head);
-      stable = true;
-    } else if (code == endCode) {
-      break;
-    } else if (code == clearCode) {
-      std::memset(lengthTable + firstFreeCode, 0,
-                  sizeof(uint16_t) * static_cast<size_t>(nextFreeCode - firstFreeCode));
-      codeSize = minCodeSize + 1;
-      nextFreeCode = firstFreeCode;
-      codeLimit = 1 << codeSize;
-      // Further clear codes change nothing. The first other code: a code that
-      // names no entry yet becomes 0; it is output and adds no entry.
-      do {
-        code = nextCode();
-      } while (code == clearCode);
-      if (code < 0) {
-        platform::heapFree(buffer);
-        return 0;
-      }
-      if (code == endCode) break;
-      previousCode = code >= nextFreeCode ? 0 : code;
-      firstChar = lowByte(previousCode);
-      dest[0] = firstChar;
-      previousPosition = end;
-      previousLength = 1;
-      previousHead = firstChar;
-      end += 1;
-      goto emitRows;
-    } else {
-      if (code < nextFreeCode) {
-        length = lengthTable[code];
-        stable = length != 0;
-        if (!stable) {
-          length = expandChain(code, firstFreeCode, false, 0, dest);
-        } else if (positionTable[code] >= base) {
-          copyForward(buffer + (positionTable[code] - base), dest, length);
-        } else {
-          writeChainBackwards(code, firstFreeCode, length, dest);
-        }
-      } else {
-        // A code not yet in the table: the previous string and its own first
-        // character (the string the encoder defines in this very step). A code
-        // beyond nextFreeCode is decoded the same way.
-        stable = previousLength != 0 && code == nextFreeCode;
-        if (previousLength != 0) {
-          length = previousLength + 1;
-          if (previousPosition >= base) {
-            copyForward(buffer + (previousPosition - base), dest, previousLength);
-          } else {
-            writeChainBackwards(previousCode, firstFreeCode, previousLength, dest);
-          }
-          dest[previousLength] = firstChar;
-        } else {
-          length = expandChain(previousCode, firstFreeCode, true, firstChar, dest);
-        }
-      }
-      if (length < 0) {
-        platform::heapFree(buffer);
-        return 0;  // a string longer than the stack: corrupt data
-      }
-      head = load8(dest);
-      if (length < 8) head &= (uint64_t{1} << (8 * length)) - 1;
-    }
-
-    if (nextFreeCode < codeLimit) {
-      // The new entry: the previous string and this string's first character.
-      const uint8_t current = lowByte(static_cast<int32_t>(head & 0xFF));
-      suffixTable[nextFreeCode] = current;
-      prefixTable[nextFreeCode] = u16(previousCode);
-      lengthTable[nextFreeCode] = u16(previousLength == 0 ? 0 : previousLength + 1);
-      positionTable[nextFreeCode] = previousPosition;
-      // Its first eight characters, built from the previous string's (only
-      // strings of up to 8 characters are read from here).
-      shortString[nextFreeCode] =
-          previousLength < 8 ? previousHead | (uint64_t{current} << (8 * previousLength)) : 0;
-      ++nextFreeCode;
-      previousCode = code;
-      firstChar = current;
-      previousPosition = end;
-      previousLength = stable ? length : 0;
-      previousHead = head;
-    }
-    if (nextFreeCode >= codeLimit && codeSize < kMaxCodeSize) {
-      codeLimit *= 2;
-      ++codeSize;
-    }
-    end += static_cast<uint64_t>(length);
-
-  emitRows:
-    while (end - rowStart >= width) {
-      const int16_t r = sink(buffer + (rowStart - base), width);
-      if (r < 0) {
-        platform::heapFree(buffer);
-        return r;
-      }
-      rowStart += width;
-    }
-    // Room for the next string, keeping the current row and the latest history.
-    if ((end - base) + kSlack > capacity) {
-      uint64_t keep = end - kHistory;
-      if (rowStart < keep) keep = rowStart;
-      std::memmove(buffer, buffer + (keep - base), static_cast<size_t>(end - keep));
-      base = keep;
-    }
-  }
-
-  if (end != rowStart)
-    result = sink(buffer + (rowStart - base), u16(static_cast<int32_t>(end - rowStart)));
+  if (!buffer) return kDecodeNoMemory;
+  const int16_t result = decodeCodes(minCodeSize, buffer, capacity, width, sink);
   platform::heapFree(buffer);
   return result;
 }

@@ -9,11 +9,17 @@ namespace ravo::gif {
 // 0 ignored, negative refused (decoding stops).
 using RowSink = int16_t (*)(const uint8_t* row, uint16_t length);
 
+// What decodeImage returns besides the result of the sink for a last partial row.
+constexpr int16_t kDecodeDone = 0;           // the end code, the end of the data, corrupt data
+constexpr int16_t kDecodeNoCodeSize = -1;    // the file ended before the code size byte
+constexpr int16_t kDecodeNoMemory = -10;     // no room for the row buffer
+constexpr int16_t kDecodeBadCodeSize = -20;  // a code size outside 2..9
+
 // Decodes the image data at gifFile's position and hands each row to sink.
-// Returns 0 at the end code or at the end of the data (also for corrupt data and
-// for an image of width 0, which draws nothing); negative when nothing could be
-// decoded (-1 no code size byte, -20 code size out of range, -10 no memory) or
-// when sink refused a row. At the end code with a partial row pending, the
+// Returns kDecodeDone at the end code or at the end of the data (also for
+// corrupt data and for an image of width 0, which draws nothing); a negative
+// constant above when nothing could be decoded, or the sink's negative result
+// when it refused a row. At the end code with a partial row pending, the
 // result of sink for that row.
 int16_t decodeImage(uint16_t width, RowSink sink);
 

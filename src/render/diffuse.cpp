@@ -241,6 +241,9 @@ int16_t currentRow() {
 void setCurrentRow(int16_t row) {
   drawRow = row;
 }
+bool belowScreen() {
+  return drawRow >= screenHeight();
+}
 uint8_t* indexRow() {
   return indices;
 }

@@ -24,6 +24,9 @@ ErrorCell* errorRow(int which);
 
 int16_t currentRow();
 void setCurrentRow(int16_t row);
+// True once currentRow has reached the bottom of the screen: from there on every
+// renderer ignores its row without drawing or advancing.
+bool belowScreen();
 uint8_t* indexRow();  // at least 800 entries
 
 void resetRenderer();

@@ -199,7 +199,8 @@ TEST(LzwDecoder, MinimumCodeSizeOutOfRangeIsRefused) {
     int minCodeSize;
     int16_t result;
   };
-  for (Case c : {Case{0, -20}, Case{1, -20}, Case{10, -20}, Case{255, -20}}) {
+  for (Case c : {Case{0, gif::kDecodeBadCodeSize}, Case{1, gif::kDecodeBadCodeSize},
+                 Case{10, gif::kDecodeBadCodeSize}, Case{255, gif::kDecodeBadCodeSize}}) {
     SCOPED_TRACE(c.minCodeSize);
     Bytes data = dataOf(2, {kClear, 1, 1, 1, 1, kEnd});
     data[0] = static_cast<uint8_t>(c.minCodeSize);
@@ -208,7 +209,7 @@ TEST(LzwDecoder, MinimumCodeSizeOutOfRangeIsRefused) {
     EXPECT_TRUE(r.rows.empty());
   }
   // No byte at all: the end of the file, -1.
-  EXPECT_EQ(decodeBoth(Bytes{}, 4).result, -1);
+  EXPECT_EQ(decodeBoth(Bytes{}, 4).result, gif::kDecodeNoCodeSize);
 }
 
 TEST(LzwDecoder, NoMemoryForTheRowBufferIsMinusTenAndDrawsNothing) {
@@ -216,13 +217,13 @@ TEST(LzwDecoder, NoMemoryForTheRowBufferIsMinusTenAndDrawsNothing) {
   platform::failAllocationsAfter(0);
   const PlainDecodeResult r = viewerDecode(data, 2);
   platform::allowAllAllocations();
-  EXPECT_EQ(r.result, -10);
+  EXPECT_EQ(r.result, gif::kDecodeNoMemory);
   EXPECT_TRUE(r.rows.empty());
   // Only the code size byte was read: the first sub-block's length comes next.
   gif::resetLzwDecoder();
   gif::openGifMemory(data.data(), data.size());
   platform::failAllocationsAfter(0);
-  EXPECT_EQ(gif::decodeImage(2, keepRow), -10);
+  EXPECT_EQ(gif::decodeImage(2, keepRow), gif::kDecodeNoMemory);
   platform::allowAllAllocations();
   EXPECT_EQ(gif::gifGetByte(), data[1]);
   gif::closeGifFile();

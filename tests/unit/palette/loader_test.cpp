@@ -175,7 +175,7 @@ TEST_F(Loader, RefusesBadFilesWithTheFirstFailingChecksMessage) {
     SetUp();
     if (c.uniform) setUniformMode();
     const int descriptor = lowestFreeDescriptor();
-    EXPECT_EQ(load(c.bytes), -3);
+    EXPECT_EQ(load(c.bytes), kPaletteRefused);
     EXPECT_EQ(output_, withName(c.message, path_));
     EXPECT_EQ(lowestFreeDescriptor(), descriptor) << "the file was left open";
     expectDefaultColourTables();
@@ -199,7 +199,7 @@ TEST_F(Loader, TableDataThatEndsEarlyFailsWithLoadError) {
     TearDown();
     SetUp();
     const int descriptor = lowestFreeDescriptor();
-    EXPECT_EQ(load(c.file), -4);
+    EXPECT_EQ(load(c.file), kPaletteTableTooShort);
     EXPECT_EQ(output_, "\n LookUp Table Load Error");
     EXPECT_EQ(lowestFreeDescriptor(), descriptor) << "the file was left open";
   }
@@ -232,7 +232,7 @@ TEST_F(Loader, NoMemoryForTheTableOrARecordFailsWithMinusTwo) {
     const int descriptor = lowestFreeDescriptor();
     const int blocksBefore = platform::heapBlocksInUse();
     platform::failAllocationsAfter(c.successes);
-    EXPECT_EQ(load(c.file), -2);
+    EXPECT_EQ(load(c.file), kPaletteOutOfMemory);
     platform::allowAllAllocations();
     EXPECT_EQ(output_, c.message);
     EXPECT_EQ(lowestFreeDescriptor(), descriptor) << "the file was left open";
@@ -253,7 +253,7 @@ TEST_F(Loader, MissingFileOrDirectoryIsNotFound) {
                         Case{dir_.file("D.MRV")}, Case{"ravo-no-such-folder/D.MRV"}}) {
     SCOPED_TRACE(c.name);
     output_.clear();
-    EXPECT_EQ(loadPaletteFile(dir_.file("bin/ravo").c_str(), c.name.c_str()), -1);
+    EXPECT_EQ(loadPaletteFile(dir_.file("bin/ravo").c_str(), c.name.c_str()), kPaletteNotFound);
     EXPECT_EQ(output_, "\n Morva File " + c.name + " not found");
   }
 }
@@ -281,7 +281,7 @@ TEST_F(Loader, FindsTheFileByItsNameFirstThenInTheProgramsFolder) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    EXPECT_EQ(loadPaletteFile(program.c_str(), c.name.c_str()), 0);
+    EXPECT_EQ(loadPaletteFile(program.c_str(), c.name.c_str()), kPaletteLoaded);
     EXPECT_EQ(output_, "");
     EXPECT_EQ(paletteColours()[0].r, c.firstRed);
   }
@@ -314,7 +314,7 @@ TEST_F(Loader, TheInstalledDataFolderIsLookedInLast) {
     if (c.besideProgram) dir_.write("bin/P.MRV", inProgramFolder.bytes());
     TearDown();
     SetUp();
-    EXPECT_EQ(loadPaletteFile(program.c_str(), c.name.c_str()), 0);
+    EXPECT_EQ(loadPaletteFile(program.c_str(), c.name.c_str()), kPaletteLoaded);
     EXPECT_EQ(output_, "");
     EXPECT_EQ(paletteColours()[0].r, c.firstRed);
   }
@@ -323,7 +323,7 @@ TEST_F(Loader, TheInstalledDataFolderIsLookedInLast) {
   for (const std::string& name : {std::string("Q.MRV"), dir_.file("none/Q.MRV")}) {
     TearDown();
     SetUp();
-    EXPECT_EQ(loadPaletteFile(program.c_str(), name.c_str()), -1);
+    EXPECT_EQ(loadPaletteFile(program.c_str(), name.c_str()), kPaletteNotFound);
     EXPECT_EQ(output_, "\n Morva File " + name + " not found");
   }
   EXPECT_EQ(platform::installedDataFolder("ravo"), "");
@@ -334,12 +334,12 @@ TEST_F(Loader, FileNameAndExtensionBothComeFromThePaletteName) {
   dir_.write("bin/OTHER.PAL", zeroTableFile().bytes());
   dir_.write("bin/OTHER", zeroTableFile().bytes());
   const std::string program = dir_.file("bin/ravo.exe");
-  EXPECT_EQ(loadPaletteFile(program.c_str(), "x/OTHER.PAL"), 0);
+  EXPECT_EQ(loadPaletteFile(program.c_str(), "x/OTHER.PAL"), kPaletteLoaded);
   resetPalette();
-  EXPECT_EQ(loadPaletteFile(program.c_str(), "x/OTHER"), 0);
+  EXPECT_EQ(loadPaletteFile(program.c_str(), "x/OTHER"), kPaletteLoaded);
   resetPalette();
   output_.clear();
-  EXPECT_EQ(loadPaletteFile(program.c_str(), "x/OTHER.MRV"), -1);
+  EXPECT_EQ(loadPaletteFile(program.c_str(), "x/OTHER.MRV"), kPaletteNotFound);
   EXPECT_EQ(output_, "\n Morva File x/OTHER.MRV not found");
 }
 
@@ -350,7 +350,7 @@ TEST_F(Loader, ColoursLevelsLuminanceAndRegisters) {
   one.colourCountMinusOne = 0;
   one.colours = {128, 64, 255};  // levels at gamma 1.7: 42, 28, 63
   one.run(65536, 0);
-  ASSERT_EQ(load(one), 0);
+  ASSERT_EQ(load(one), kPaletteLoaded);
   EXPECT_EQ(paletteColours()[0].r, 128);
   EXPECT_EQ(paletteColours()[0].g, 64);
   EXPECT_EQ(paletteColours()[0].b, 255);
@@ -362,7 +362,7 @@ TEST_F(Loader, ColoursLevelsLuminanceAndRegisters) {
 TEST_F(Loader, SixteenDefaultColoursGiveTheDefaultRegistersAndTheirLuminance) {
   // Levels at gamma 1.7: 0 -> 0, 39 -> 21, 128 -> 42, 255 -> 63.
   const int16_t luminance[16] = {0, 6, 37, 44, 18, 25, 56, 63, 29, 48, 16, 54, 37, 44, 42, 21};
-  ASSERT_EQ(load(zeroTableFile()), 0);
+  ASSERT_EQ(load(zeroTableFile()), kPaletteLoaded);
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(paletteLuminance()[i], luminance[i]) << i;
     EXPECT_EQ(egaPaletteRegisters()[i], kDefaultEga[i]) << i;
@@ -375,7 +375,7 @@ TEST_F(Loader, SixteenColoursReplaceEveryDefault) {
   f.colours.clear();
   for (uint8_t i = 0; i < 16; ++i) f.colour(i, static_cast<uint8_t>(100 + i), 255);
   f.run(65536, 0);
-  ASSERT_EQ(load(f), 0);
+  ASSERT_EQ(load(f), kPaletteLoaded);
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(paletteColours()[i].r, i);
     EXPECT_EQ(paletteColours()[i].g, 100 + i);
@@ -403,7 +403,7 @@ TEST_F(Loader, RunsCrossBlockBoundariesAndBlocksAddToTheBlockBefore) {
   // (40, 3) fills block 0 with 3 and runs on into block 1, where (24, 1) follows:
   // block 1 = 3 + 3 for 8 bytes, then 3 + 1. All later deltas are 0, so every
   // later block repeats block 1.
-  ASSERT_EQ(load(diffusionFile().runPair(40, 3).runPair(24, 1).run(65536 - 64, 0)), 0);
+  ASSERT_EQ(load(diffusionFile().runPair(40, 3).runPair(24, 1).run(65536 - 64, 0)), kPaletteLoaded);
   const uint8_t* table = colourLookupTable();
   ASSERT_NE(table, nullptr);
   for (int i = 0; i < 32; ++i) EXPECT_EQ(table[i], 3) << i;
@@ -414,7 +414,8 @@ TEST_F(Loader, RunsCrossBlockBoundariesAndBlocksAddToTheBlockBefore) {
 }
 
 TEST_F(Loader, ACountOfZeroGivesOneByte) {
-  ASSERT_EQ(load(diffusionFile().runPair(0, 7).runPair(0, 9).runPair(30, 1).run(65536 - 32, 0)), 0);
+  ASSERT_EQ(load(diffusionFile().runPair(0, 7).runPair(0, 9).runPair(30, 1).run(65536 - 32, 0)),
+            kPaletteLoaded);
   const uint8_t* table = colourLookupTable();
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table[0], 7);
@@ -426,7 +427,7 @@ TEST_F(Loader, ACountOfZeroGivesOneByte) {
 }
 
 TEST_F(Loader, DeltasAddModulo256) {
-  ASSERT_EQ(load(diffusionFile().run(32, 200).run(32, 100).run(65536 - 64, 0)), 0);
+  ASSERT_EQ(load(diffusionFile().run(32, 200).run(32, 100).run(65536 - 64, 0)), kPaletteLoaded);
   const uint8_t* table = colourLookupTable();
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table[0], 200);
@@ -436,7 +437,8 @@ TEST_F(Loader, DeltasAddModulo256) {
 
 TEST_F(Loader, WhatFollowsTheLastByteNeededIsIgnored) {
   // The last pair's run goes 254 bytes past the table's end, and more bytes follow.
-  ASSERT_EQ(load(diffusionFile().run(65535, 0).runPair(255, 5).raw({0, 1, 2, 3, 4})), 0);
+  ASSERT_EQ(load(diffusionFile().run(65535, 0).runPair(255, 5).raw({0, 1, 2, 3, 4})),
+            kPaletteLoaded);
   EXPECT_EQ(output_, "");
   const uint8_t* table = colourLookupTable();
   ASSERT_NE(table, nullptr);
@@ -445,7 +447,7 @@ TEST_F(Loader, WhatFollowsTheLastByteNeededIsIgnored) {
 }
 
 TEST_F(Loader, TableStartsOnA16ByteBoundaryAndIsFreed) {
-  ASSERT_EQ(load(zeroTableFile()), 0);
+  ASSERT_EQ(load(zeroTableFile()), kPaletteLoaded);
   ASSERT_NE(colourLookupTable(), nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(colourLookupTable()) % 16, 0u);
   freeLookupTable();
@@ -477,7 +479,7 @@ TEST_F(Loader, SplitWeightsAreRescaledToTenBitsRoundingHalfUp) {
   second.splitWeights[1] = 65535;  // needs a 17th bit on the way: 65567 >> 6 = 1024
   second.splitWeights[2] = 65504;
   second.splitWeights[3] = 65503;
-  ASSERT_EQ(load(uniformFile().raw(first.bytes()).raw(second.bytes())), 0);
+  ASSERT_EQ(load(uniformFile().raw(first.bytes()).raw(second.bytes())), kPaletteLoaded);
   ASSERT_EQ(simplexRecordCount(), 2);
   const SimplexRecord* a = simplexRecord(1);
   const SimplexRecord* b = simplexRecord(2);
@@ -530,7 +532,7 @@ TEST_F(Loader, RecordsRunToTheEndOfTheFileAtMost199) {
     }
     f.raw(std::vector<uint8_t>(c.trailingBytes, 0xAB));
     const int descriptor = lowestFreeDescriptor();
-    ASSERT_EQ(load(f), 0);
+    ASSERT_EQ(load(f), kPaletteLoaded);
     EXPECT_EQ(output_, "");
     EXPECT_EQ(lowestFreeDescriptor(), descriptor) << "the file was left open";
     EXPECT_EQ(simplexRecordCount(), c.loaded);
@@ -553,14 +555,14 @@ TEST_F(Loader, UniformFileTakesAnyCompressionByte) {
     setUniformMode();
     MorvaFile f = uniformFile();
     f.compression = compression;
-    EXPECT_EQ(load(f), 0);
+    EXPECT_EQ(load(f), kPaletteLoaded);
     EXPECT_EQ(output_, "");
   }
 }
 
 TEST_F(Loader, FreeingTheTableAfterAUniformLoadDoesNothing) {
   setUniformMode();
-  ASSERT_EQ(load(uniformFile().raw(StoredSimplexRecord{}.bytes())), 0);
+  ASSERT_EQ(load(uniformFile().raw(StoredSimplexRecord{}.bytes())), kPaletteLoaded);
   freeLookupTable();
   EXPECT_EQ(colourLookupTable(), nullptr);
   EXPECT_EQ(simplexRecordCount(), 1);
@@ -570,13 +572,13 @@ TEST_F(Loader, FreeingTheTableAfterAUniformLoadDoesNothing) {
 TEST_F(Loader, ResetRestoresProgramStart) {
   MorvaFile f = diffusionFile();
   f.colours.assign(48, 200);
-  ASSERT_EQ(load(f.run(65536, 0)), 0);
+  ASSERT_EQ(load(f.run(65536, 0)), kPaletteLoaded);
   resetPalette();
   expectDefaultColourTables();
   EXPECT_EQ(colourLookupTable(), nullptr);
 
   setUniformMode();
-  ASSERT_EQ(load(uniformFile().raw(StoredSimplexRecord{}.bytes())), 0);
+  ASSERT_EQ(load(uniformFile().raw(StoredSimplexRecord{}.bytes())), kPaletteLoaded);
   resetPalette();
   EXPECT_EQ(simplexRecordCount(), 0);
   EXPECT_EQ(simplexRecord(1), nullptr);
