@@ -11,12 +11,14 @@
 // The sink takes at most kMaxRows rows and then refuses the next one, as the
 // viewer's row dispatch does once no row can reach the screen; that bounds the
 // work of an input whose data go on long after the image, and it tries the
-// decoder's stop on a refused row. A row longer than the image width, or a
-// checksum the compiler could drop, would be a fault of the decoder: the sink
-// aborts on the first and the checksum is kept in a volatile.
+// decoder's stop on a refused row. Each row is copied whole (one range check of
+// the sanitizer over the bytes the decoder says are there) and a few of its
+// bytes go into a checksum kept in a volatile, so no read can be dropped. A row
+// longer than the image width would be a fault of the decoder: the sink aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "gif/gif_file.h"
 #include "gif/header.h"
@@ -34,14 +36,16 @@ uint32_t rowsSeen;
 uint16_t imageWidth;
 uint32_t checksum;
 volatile uint32_t checksumSink;
+uint8_t rowCopy[65536];
 
 int16_t checksumRow(const uint8_t* row, uint16_t length) {
   if (length > imageWidth) std::abort();  // the decoder never hands on more than a row
   if (rowsSeen >= kMaxRows) return -1;
   ++rowsSeen;
-  uint32_t sum = checksum;
-  for (uint16_t i = 0; i < length; ++i) sum = (sum ^ row[i]) * 16777619u;
-  checksum = sum + length;
+  std::memcpy(rowCopy, row, length);
+  uint32_t sum = (checksum ^ length) * 16777619u;
+  if (length > 0) sum = ((sum ^ rowCopy[0]) * 16777619u ^ rowCopy[length - 1]) * 16777619u;
+  checksum = sum;
   return 1;
 }
 
