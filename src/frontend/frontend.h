@@ -21,6 +21,7 @@ struct FrontendSettings {
   std::string savePath;                                              // --save=, empty for none
   bool help = false;                                                 // --help
   bool version = false;                                              // --version
+  bool fitPalette = false;                                           // --fit-palette
   std::vector<std::string> viewerArguments;  // argv[0] and every other argument
 };
 

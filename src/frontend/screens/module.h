@@ -11,8 +11,9 @@
 // std::unique_ptr to a platform::Screen, std::string): both sides agree on
 // their layout. kScreenModuleVersion guards against a module left over from an
 // older build. The module takes the emulated adapter (platform::pixelIndex,
-// displayedColour, consoleFlush, ...) from the program itself, which exports
-// its symbols for that; a module carries no platform code or state of its own.
+// displayedColour, consoleFlush) from the program itself, which exports those
+// symbols and no others (module_exports.list: a module that calls one more
+// needs it added there); a module carries no platform code or state of its own.
 #pragma once
 
 #include <cstdint>

@@ -8,8 +8,9 @@
 
 namespace ravo::frontend {
 
-// No output; keys always available; no tone. When graphicsSet is given, it is set
-// once a graphics mode is set (there was something to show).
+// No output; keys always available; no tone; while it is alive the platform's
+// delays take no time (the beep's pauses need no speaker). When graphicsSet is
+// given, it is set once a graphics mode is set (there was something to show).
 std::unique_ptr<platform::Screen> makeNoneScreen(bool* graphicsSet = nullptr);
 
 // A window (SDL2). nullptr when the window screen was not built or no display
