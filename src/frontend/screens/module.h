@@ -20,12 +20,13 @@
 #include <memory>
 #include <string>
 
+#include "frontend/screens/terminal.h"
 #include "platform/screen.h"
 
 namespace ravo::frontend {
 
 // Raised whenever the entries below change shape.
-constexpr uint32_t kScreenModuleVersion = 1;
+constexpr uint32_t kScreenModuleVersion = 2;
 
 constexpr char kWindowModuleName[] = "ravo-window.so";
 constexpr char kWindowModuleEntry[] = "ravoWindowModule";
@@ -42,7 +43,7 @@ struct WindowModule {
 struct TerminalModule {
   uint32_t version;  // kScreenModuleVersion
   // As makeTerminalScreen in screens.h.
-  std::unique_ptr<platform::Screen> (*makeScreen)(std::string& why);
+  std::unique_ptr<platform::Screen> (*makeScreen)(const TerminalChoice& choice, std::string& why);
 };
 
 }  // namespace ravo::frontend

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "frontend/screens/terminal.h"
 #include "platform/screen.h"
 
 namespace ravo::frontend {
@@ -17,9 +18,10 @@ std::unique_ptr<platform::Screen> makeNoneScreen(bool* graphicsSet = nullptr);
 // server answers; why then says what went wrong and what to do.
 std::unique_ptr<platform::Screen> makeWindowScreen(const std::string& title, std::string& why);
 
-// The terminal (libchafa) on standard output. nullptr when the terminal screen
-// was not built or standard output is no terminal; why says so.
-std::unique_ptr<platform::Screen> makeTerminalScreen(std::string& why);
+// The terminal (libchafa) on standard output, drawn as choice asks. nullptr when
+// the terminal screen was not built or standard output is no terminal; why says so.
+std::unique_ptr<platform::Screen> makeTerminalScreen(const TerminalChoice& choice,
+                                                     std::string& why);
 
 bool terminalScreenBuilt();
 // Why the module of that screen cannot be used (missing, does not load, from
