@@ -58,6 +58,23 @@ bool parseAdapter(const std::string& value, platform::AdapterKind& kind) {
   return false;
 }
 
+bool parseTerminal(const std::string& value, TerminalGraphics& graphics) {
+  if (value == "auto") return graphics = TerminalGraphics::automatic, true;
+  if (value == "kitty") return graphics = TerminalGraphics::kitty, true;
+  if (value == "sixel") return graphics = TerminalGraphics::sixel, true;
+  if (value == "iterm") return graphics = TerminalGraphics::iterm, true;
+  if (value == "symbols") return graphics = TerminalGraphics::symbols, true;
+  return false;
+}
+
+bool parseColours(const std::string& value, TerminalColours& colours) {
+  if (value == "full") return colours = TerminalColours::full, true;
+  if (value == "256") return colours = TerminalColours::c256, true;
+  if (value == "16") return colours = TerminalColours::c16, true;
+  if (value == "8") return colours = TerminalColours::c8, true;
+  return false;
+}
+
 // One "--" argument into settings; false with error set when it is not one of ours.
 bool applyOption(const std::string& argument, FrontendSettings& settings, std::string& error) {
   bool hasValue = false;
@@ -81,12 +98,26 @@ bool applyOption(const std::string& argument, FrontendSettings& settings, std::s
     error = "--save needs a file name, as in --save=out.png";
     return false;
   }
+  if (const char* value = optionValue(argument, "--terminal", hasValue)) {
+    if (hasValue && parseTerminal(value, settings.terminal.graphics)) return true;
+    error =
+        "--terminal takes auto, kitty, sixel, iterm or symbols (as in --terminal=symbols), "
+        "not '" +
+        shownName(argument) + "'";
+    return false;
+  }
+  if (const char* value = optionValue(argument, "--colours", hasValue)) {
+    if (hasValue && parseColours(value, settings.terminal.colours)) return true;
+    error = "--colours takes full, 256, 16 or 8 (as in --colours=256), not '" +
+            shownName(argument) + "'";
+    return false;
+  }
   if (argument == "--help") return settings.help = true, true;
   if (argument == "--version") return settings.version = true, true;
   if (argument == "--fit-palette") return settings.fitPalette = true, true;
   error = "unknown option '" + shownName(argument) +
-          "'; the front end's options are --display=, --adapter=, --save=, --fit-palette, --help "
-          "and --version (see ravo --help)";
+          "'; the front end's options are --display=, --adapter=, --save=, --terminal=, "
+          "--colours=, --fit-palette, --help and --version (see ravo --help)";
   return false;
 }
 
@@ -98,15 +129,16 @@ struct NothingShown {
 };
 
 // The screen that --display asks for; nullptr with why set when it cannot be made.
-std::unique_ptr<platform::Screen> makeScreen(DisplayChoice choice, const std::string& title,
-                                             std::string& why, NothingShown& nothing) {
+std::unique_ptr<platform::Screen> makeScreen(DisplayChoice choice, const TerminalChoice& terminal,
+                                             const std::string& title, std::string& why,
+                                             NothingShown& nothing) {
   switch (choice) {
     case DisplayChoice::none:
       return makeNoneScreen();
     case DisplayChoice::window:
       return makeWindowScreen(title, why);
     case DisplayChoice::terminal:
-      return makeTerminalScreen(why);
+      return makeTerminalScreen(terminal, why);
     case DisplayChoice::automatic:
       break;
   }
@@ -129,7 +161,7 @@ std::unique_ptr<platform::Screen> makeScreen(DisplayChoice choice, const std::st
     if (!problem.empty()) {
       nothing.problems.push_back(problem);
     } else {
-      if (auto screen = makeTerminalScreen(failed)) return screen;
+      if (auto screen = makeTerminalScreen(terminal, failed)) return screen;
       nothing.problems.push_back(failed);
     }
   }
@@ -269,6 +301,12 @@ const char* helpText() {
          "  --adapter=vga|vga-mono|ega|none\n"
          "                     the emulated display adapter (default vga: VGA colour)\n"
          "  --save=FILE.png    save the screen at the key wait as an 8-bit indexed PNG\n"
+         "  --terminal=auto|kitty|sixel|iterm|symbols\n"
+         "                     how the terminal screen draws: kitty, sixel or iTerm2 images,\n"
+         "                     or Unicode blocks; auto (the default) asks the terminal\n"
+         "  --colours=full|256|16|8\n"
+         "                     colours of the Unicode blocks; by default from TERM and\n"
+         "                     COLORTERM\n"
          "  --fit-palette      show the picture with 16 colours chosen for it (made in memory,\n"
          "                     no file is written): EGA colours in the EGA mode, uniform-mode\n"
          "                     colours with -u; the screen gamma is 1.0 (-a10) unless -a is\n"
@@ -311,8 +349,8 @@ int frontendMain(int argc, char** argv) {
   platform::powerOn(settings.adapter);
   std::string why;
   NothingShown nothing;
-  std::unique_ptr<platform::Screen> screen =
-      makeScreen(settings.display, windowTitle(settings.viewerArguments), why, nothing);
+  std::unique_ptr<platform::Screen> screen = makeScreen(
+      settings.display, settings.terminal, windowTitle(settings.viewerArguments), why, nothing);
   if (screen == nullptr) {
     std::fprintf(stderr, "ravo: cannot show the %s screen: %s\n", displayName(settings.display),
                  why.c_str());

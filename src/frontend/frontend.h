@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/screens/terminal.h"
 #include "platform/video.h"
 
 namespace ravo::frontend {
@@ -19,6 +20,7 @@ struct FrontendSettings {
   DisplayChoice display = DisplayChoice::automatic;                  // --display=
   platform::AdapterKind adapter = platform::AdapterKind::vgaColour;  // --adapter=
   std::string savePath;                                              // --save=, empty for none
+  TerminalChoice terminal;                                           // --terminal=, --colours=
   bool help = false;                                                 // --help
   bool version = false;                                              // --version
   bool fitPalette = false;                                           // --fit-palette

@@ -118,13 +118,14 @@ std::unique_ptr<platform::Screen> makeWindowScreen(const std::string& title, std
   return module->makeScreen(title, why);
 }
 
-std::unique_ptr<platform::Screen> makeTerminalScreen(std::string& why) {
+std::unique_ptr<platform::Screen> makeTerminalScreen(const TerminalChoice& choice,
+                                                     std::string& why) {
   const TerminalModule* module = openTerminalModule();
   if (module == nullptr) {
     why = terminalState.why;
     return nullptr;
   }
-  return module->makeScreen(why);
+  return module->makeScreen(choice, why);
 }
 
 bool terminalScreenBuilt() {

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "frontend/screens/screens.h"
 #include "palette/loader.h"
+#include "platform/devices.h"
 #include "support/png_read.h"
 #include "support/run_program.h"
 
@@ -26,6 +28,29 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::AdapterKind;
+
+// --- The none screen's delays ---------------------------------------------------
+
+// While the none screen serves the machine a delay takes no time: no handler
+// that was set before it is called and nothing sleeps; once the screen is gone
+// the handler from before it is back.
+TEST(NoneScreen, DelaysTakeNoTimeWhileItIsAttachedAndComeBackAfter) {
+  static int calls = 0;
+  calls = 0;
+  const platform::DelayHandler counting = [](uint16_t) { ++calls; };
+  const platform::DelayHandler before = platform::setDelayHandler(counting);
+  {
+    const auto screen = makeNoneScreen();
+    platform::attachScreen(screen.get());
+    platform::delayMilliseconds(60000);  // a minute, if it were slept
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(platform::keyAvailable());
+    platform::attachScreen(nullptr);
+  }
+  platform::delayMilliseconds(100);
+  EXPECT_EQ(calls, 1);
+  platform::setDelayHandler(before);
+}
 
 // --- Splitting the argument list ---------------------------------------------------
 
@@ -100,10 +125,51 @@ TEST(FrontendArguments, OptionsAnywhereAreTakenOutAndTheRestReachTheViewerExactl
   }
 }
 
+// What the terminal screen is asked for; the later setting wins, and neither
+// option touches the viewer's arguments.
+TEST(FrontendArguments, TerminalAndColoursChooseTheTerminalsPicture) {
+  using ravo::frontend::TerminalColours;
+  using ravo::frontend::TerminalGraphics;
+  struct Case {
+    std::vector<std::string> argv;
+    TerminalGraphics graphics;
+    TerminalColours colours;
+  };
+  const Case cases[] = {
+      {{"ravo", "pic"}, TerminalGraphics::automatic, TerminalColours::automatic},
+      {{"ravo", "--terminal=kitty", "pic"}, TerminalGraphics::kitty, TerminalColours::automatic},
+      {{"ravo", "--terminal=sixel", "--colours=8", "pic"},
+       TerminalGraphics::sixel,
+       TerminalColours::c8},
+      {{"ravo", "pic", "--terminal=iterm", "--colours=full"},
+       TerminalGraphics::iterm,
+       TerminalColours::full},
+      {{"ravo", "--colours=16", "--terminal=symbols", "pic", "--colours=256"},
+       TerminalGraphics::symbols,
+       TerminalColours::c256},
+      {{"ravo", "--terminal=kitty", "--terminal=auto", "pic"},
+       TerminalGraphics::automatic,
+       TerminalColours::automatic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv[1]);
+    bool ok = false;
+    std::string error;
+    const FrontendSettings settings = split(c.argv, ok, error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(settings.terminal.graphics, c.graphics);
+    EXPECT_EQ(settings.terminal.colours, c.colours);
+    EXPECT_EQ(settings.viewerArguments, (std::vector<std::string>{c.argv[0], "pic"}));
+  }
+}
+
 TEST(FrontendArguments, UnknownOptionsAndBadValuesAreRefusedByName) {
-  for (const char* bad : {"--", "--frobnicate", "--displa=none", "--Display=none", "--display",
-                          "--display=", "--display=x11", "--adapter=cga", "--adapter", "--save",
-                          "--save=", "--help=1", "--version2", "--save-as=x.png"}) {
+  for (const char* bad :
+       {"--",           "--frobnicate",     "--displa=none",    "--Display=none",  "--display",
+        "--display=",   "--display=x11",    "--adapter=cga",    "--adapter",       "--save",
+        "--save=",      "--help=1",         "--version2",       "--save-as=x.png", "--terminal",
+        "--terminal=",  "--terminal=vt340", "--terminal=Kitty", "--colours",       "--colours=",
+        "--colours=24", "--colours=true",   "--colors=16"}) {
     SCOPED_TRACE(bad);
     bool ok = true;
     std::string error;
@@ -169,6 +235,8 @@ TEST_F(FrontendProgram, FrontEndErrorsGoToStandardErrorWithExitCodeTwo) {
        std::vector<std::vector<std::string>>{{"-e", "--frobnicate", "pic"},
                                              {"--display=none", "--adapter=cga"},
                                              {"pic", "--save="},
+                                             {"--terminal=vt340", "pic"},
+                                             {"pic", "--colours=24"},
                                              // Explicit screens that cannot be made here.
                                              {"--display=window", "-r200"},
                                              {"--display=terminal", "-r200"}}) {
@@ -189,6 +257,8 @@ TEST_F(FrontendProgram, VersionAndHelpPrintAndStop) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--display=auto|window|terminal|none"), std::string::npos);
   EXPECT_NE(help.out.find("--save=FILE.png"), std::string::npos);
+  EXPECT_NE(help.out.find("--terminal=auto|kitty|sixel|iterm|symbols"), std::string::npos);
+  EXPECT_NE(help.out.find("--colours=full|256|16|8"), std::string::npos);
   EXPECT_EQ(help.out.find("RAVO v2.01"), std::string::npos);  // no viewer banner
   EXPECT_EQ(help.err, "");
 }
@@ -359,6 +429,8 @@ TEST_F(FrontendProgram, AScreenModuleIsOpenedOnlyForItsOwnScreen) {
                           std::string::npos;
     EXPECT_EQ(window, c.window);
     EXPECT_EQ(terminal, c.terminal);
+    // An opened module finds every symbol it takes from the binary.
+    EXPECT_EQ(result.err.find("does not load"), std::string::npos) << result.err;
     if (!c.window) {
       EXPECT_EQ(result.err.find("file=libSDL2"), std::string::npos);
     }
