@@ -1,9 +1,11 @@
 // The error-diffusion renderer's time per pixel: whole 640 x 480 pictures
 // through renderRowDiffused, including the planar writes of the emulated
-// adapter in VGA mode 12h.
+// adapter in VGA mode 12h, against the pixel-by-pixel row it replaces
+// (tests/support/diffuse_reference.cpp) in the same run.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "display/planar.h"
 #include "palette/loader.h"
 #include "render/diffuse.h"
+#include "support/diffuse_reference.h"
 
 namespace {
 
@@ -49,15 +52,29 @@ void diffusePicture(benchmark::State& state, bool photoLike) {
   const bool modeSet = ravo::display::selectMode(3) > 0;  // VGA 640 x 480 on the emulated adapter
   ravo::render::setDiffuseSourcesForTests(
       {table.data(), palette.data(), colours.data(), width, height});
+  // Each iteration draws the picture with the pixel-by-pixel reference and with
+  // the renderer, so that both see the same load on the machine.
+  double ours = 0, reference = 0;
   for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    ravo::render::resetRenderer();
+    for (const auto& row : rows) {
+      ravo::test::referenceRenderRowDiffused(row.data(), width, table.data(), palette.data(),
+                                             colours.data(), width, height);
+    }
+    auto middle = std::chrono::steady_clock::now();
     ravo::render::resetRenderer();
     for (const auto& row : rows) ravo::render::renderRowDiffused(row.data(), width);
+    auto stop = std::chrono::steady_clock::now();
+    reference += std::chrono::duration<double>(middle - start).count();
+    ours += std::chrono::duration<double>(stop - middle).count();
   }
   ravo::render::clearDiffuseSourcesForTests();
   if (modeSet) ravo::display::restoreMode();
-  state.counters["ns_per_pixel"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * width * height,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const double pixels = static_cast<double>(state.iterations()) * width * height;
+  state.counters["ns_per_pixel"] = ours / pixels * 1e9;
+  state.counters["reference_ns_per_pixel"] = reference / pixels * 1e9;
+  state.counters["vs_reference"] = ours / reference;
   state.SetLabel(modeSet ? "mode 12h" : "no adapter mode (writes not emulated)");
 }
 BENCHMARK_CAPTURE(diffusePicture, photo, true)->Unit(benchmark::kMillisecond);

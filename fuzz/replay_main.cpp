@@ -1,8 +1,12 @@
-// fuzz/replay_main.cpp — a plain main() for a fuzz target, for compilers without
-// libFuzzer: runs the target once over every file named and every file in every
-// folder named (in name order), the way libFuzzer runs a corpus without fuzzing.
-// The tests build each target with it and replay the regression corpus, so the
-// same target code runs under the sanitizers of any compiler.
+// fuzz/replay_main.cpp — runs a fuzz target over saved inputs without libFuzzer.
+//
+// Linked with one target's source in place of libFuzzer's driver, so that any
+// compiler's build (the g++ sanitizer build of the tests among them) can replay
+// the regression corpus through the target's LLVMFuzzerTestOneInput. Each
+// argument is a file or a folder; a folder's regular files are run in name
+// order. A fault stops the program as it would stop the fuzzer (a sanitizer
+// report or an abort); otherwise it prints how many inputs ran and exits 0, or 1
+// when an argument cannot be read or no input was found at all.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,49 +15,67 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-// Not every target has one.
+// Optional in a target, as with libFuzzer.
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool replay(const fs::path& path) {
+bool readWhole(const fs::path& path, std::vector<uint8_t>& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-  LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  return true;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
-  size_t count = 0;
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s FILE_OR_FOLDER...\n", argv[0]);
+    return 1;
+  }
+  std::vector<fs::path> inputs;
   for (int i = 1; i < argc; ++i) {
-    std::vector<fs::path> inputs;
     std::error_code error;
-    if (fs::is_directory(argv[i], error)) {
-      for (const auto& entry : fs::directory_iterator(argv[i])) {
-        if (entry.is_regular_file()) inputs.push_back(entry.path());
+    const fs::path argument(argv[i]);
+    if (fs::is_directory(argument, error)) {
+      std::vector<fs::path> files;
+      for (const fs::directory_entry& entry : fs::directory_iterator(argument, error)) {
+        if (entry.is_regular_file(error)) files.push_back(entry.path());
       }
-      std::sort(inputs.begin(), inputs.end());
-    } else {
-      inputs.emplace_back(argv[i]);
-    }
-    for (const fs::path& input : inputs) {
-      if (!replay(input)) {
-        std::fprintf(stderr, "%s: cannot read %s\n", argv[0], input.c_str());
+      if (error) {
+        std::fprintf(stderr, "%s: cannot list the folder %s: %s\n", argv[0], argv[i],
+                     error.message().c_str());
         return 1;
       }
-      ++count;
+      std::sort(files.begin(), files.end());
+      inputs.insert(inputs.end(), files.begin(), files.end());
+    } else {
+      inputs.push_back(argument);
     }
   }
-  std::printf("%s: %zu inputs replayed\n", argv[0], count);
-  return count > 0 ? 0 : 1;
+  if (inputs.empty()) {
+    std::fprintf(stderr, "%s: no inputs found in the folders given\n", argv[0]);
+    return 1;
+  }
+
+  if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
+  std::vector<uint8_t> bytes;
+  for (const fs::path& input : inputs) {
+    if (!readWhole(input, bytes)) {
+      std::fprintf(stderr, "%s: cannot read %s\n", argv[0], input.c_str());
+      return 1;
+    }
+    // An empty input still gets a valid pointer, as under libFuzzer.
+    const uint8_t none = 0;
+    LLVMFuzzerTestOneInput(bytes.empty() ? &none : bytes.data(), bytes.size());
+  }
+  std::printf("%zu inputs ran\n", inputs.size());
+  return 0;
 }

@@ -69,7 +69,7 @@ function prepare(module) {
       post({type: 'log', text: line});
     },
     onAbort(what) {
-      post({type: 'failed', reason: 'the viewer stopped: ' + what});
+      post({type: 'failed', reason: what ? String(what) : 'it aborted'});
     },
   });
 }

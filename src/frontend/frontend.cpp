@@ -4,13 +4,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "common/options.h"
 #include "common/shown_name.h"
+#include "driver/options.h"
 #include "driver/run.h"
+#include "frontend/fit_palette.h"
 #include "frontend/picture_path.h"
 #include "frontend/screens/screens.h"
 #include "frontend/snapshot.h"
@@ -54,6 +58,23 @@ bool parseAdapter(const std::string& value, platform::AdapterKind& kind) {
   return false;
 }
 
+bool parseTerminal(const std::string& value, TerminalGraphics& graphics) {
+  if (value == "auto") return graphics = TerminalGraphics::automatic, true;
+  if (value == "kitty") return graphics = TerminalGraphics::kitty, true;
+  if (value == "sixel") return graphics = TerminalGraphics::sixel, true;
+  if (value == "iterm") return graphics = TerminalGraphics::iterm, true;
+  if (value == "symbols") return graphics = TerminalGraphics::symbols, true;
+  return false;
+}
+
+bool parseColours(const std::string& value, TerminalColours& colours) {
+  if (value == "full") return colours = TerminalColours::full, true;
+  if (value == "256") return colours = TerminalColours::c256, true;
+  if (value == "16") return colours = TerminalColours::c16, true;
+  if (value == "8") return colours = TerminalColours::c8, true;
+  return false;
+}
+
 // One "--" argument into settings; false with error set when it is not one of ours.
 bool applyOption(const std::string& argument, FrontendSettings& settings, std::string& error) {
   bool hasValue = false;
@@ -77,11 +98,26 @@ bool applyOption(const std::string& argument, FrontendSettings& settings, std::s
     error = "--save needs a file name, as in --save=out.png";
     return false;
   }
+  if (const char* value = optionValue(argument, "--terminal", hasValue)) {
+    if (hasValue && parseTerminal(value, settings.terminal.graphics)) return true;
+    error =
+        "--terminal takes auto, kitty, sixel, iterm or symbols (as in --terminal=symbols), "
+        "not '" +
+        shownName(argument) + "'";
+    return false;
+  }
+  if (const char* value = optionValue(argument, "--colours", hasValue)) {
+    if (hasValue && parseColours(value, settings.terminal.colours)) return true;
+    error = "--colours takes full, 256, 16 or 8 (as in --colours=256), not '" +
+            shownName(argument) + "'";
+    return false;
+  }
   if (argument == "--help") return settings.help = true, true;
   if (argument == "--version") return settings.version = true, true;
+  if (argument == "--fit-palette") return settings.fitPalette = true, true;
   error = "unknown option '" + shownName(argument) +
-          "'; the front end's options are --display=, --adapter=, --save=, --help and --version "
-          "(see ravo --help)";
+          "'; the front end's options are --display=, --adapter=, --save=, --terminal=, "
+          "--colours=, --fit-palette, --help and --version (see ravo --help)";
   return false;
 }
 
@@ -93,15 +129,16 @@ struct NothingShown {
 };
 
 // The screen that --display asks for; nullptr with why set when it cannot be made.
-std::unique_ptr<platform::Screen> makeScreen(DisplayChoice choice, const std::string& title,
-                                             std::string& why, NothingShown& nothing) {
+std::unique_ptr<platform::Screen> makeScreen(DisplayChoice choice, const TerminalChoice& terminal,
+                                             const std::string& title, std::string& why,
+                                             NothingShown& nothing) {
   switch (choice) {
     case DisplayChoice::none:
       return makeNoneScreen();
     case DisplayChoice::window:
       return makeWindowScreen(title, why);
     case DisplayChoice::terminal:
-      return makeTerminalScreen(why);
+      return makeTerminalScreen(terminal, why);
     case DisplayChoice::automatic:
       break;
   }
@@ -124,7 +161,7 @@ std::unique_ptr<platform::Screen> makeScreen(DisplayChoice choice, const std::st
     if (!problem.empty()) {
       nothing.problems.push_back(problem);
     } else {
-      if (auto screen = makeTerminalScreen(failed)) return screen;
+      if (auto screen = makeTerminalScreen(terminal, failed)) return screen;
       nothing.problems.push_back(failed);
     }
   }
@@ -174,6 +211,55 @@ int checkStandardOutput(int code) {
   return kFrontendError;
 }
 
+// The name under which the palette made by --fit-palette is handed to the
+// viewer (a /NAME of at most 15 characters); it lives in memory only.
+constexpr const char* kFittedPaletteName = "(fitted).MRV";
+
+// For --fit-palette: reads the viewer's options from its arguments as the viewer
+// will, makes a palette for the picture in memory, and adds the arguments that
+// make the viewer use it: /NAME of the palette, and -a10 unless an -a is given.
+// Changes nothing when there is no picture to fit (a bad switch, no source, a
+// test pattern, a picture that cannot be read): the viewer then runs as asked
+// and reports what is wrong itself.
+void fitPalette(std::vector<std::string>& arguments, platform::AdapterKind adapter) {
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  std::string ignored;
+  platform::captureConsole(&ignored);  // a bad switch is the viewer's to report
+  resetOptions();
+  const int source = driver::parseOptions(static_cast<int>(argv.size()), argv.data());
+  platform::captureConsole(nullptr);
+  const ViewerOptions& options = viewerOptions();
+  if (source < 0 || source >= static_cast<int>(arguments.size()) || options.cubeTest == 1) {
+    resetOptions();
+    return;
+  }
+  PaletteRequest request;
+  platform::PathParts parts = platform::splitPath(arguments[static_cast<size_t>(source)]);
+  if (parts.ext.empty()) parts.ext = ".gif";
+  request.picturePath = platform::joinPath(parts);
+  request.uniform = options.uniformMode == 1;
+  request.ega = adapter == platform::AdapterKind::ega || options.requestedMode == 1;
+  request.screenWidth = request.ega ? 640 : options.requestedMode >= 14 ? 800 : 640;
+  request.screenHeight = request.ega ? 350 : options.requestedMode >= 14 ? 600 : 480;
+  std::vector<uint8_t> bytes;
+  std::string why;
+  const bool made = makePictureFile(request, &bytes, &why);
+  driver::resetViewer();
+  if (!made) return;
+  std::vector<std::string> added;
+  const bool gammaGiven =
+      std::any_of(arguments.begin() + 1, arguments.begin() + source, [](const std::string& a) {
+        return a.size() >= 2 && a[0] == '-' && (a[1] == 'a' || a[1] == 'A');
+      });
+  if (!gammaGiven) added.push_back("-a10");
+  if (!bytes.empty()) {
+    platform::setMemoryFile(kFittedPaletteName, bytes);
+    added.push_back(std::string("/") + kFittedPaletteName);
+  }
+  arguments.insert(arguments.begin() + source, added.begin(), added.end());
+}
+
 }  // namespace
 
 bool splitArguments(int argc, const char* const* argv, FrontendSettings& settings,
@@ -215,6 +301,16 @@ const char* helpText() {
          "  --adapter=vga|vga-mono|ega|none\n"
          "                     the emulated display adapter (default vga: VGA colour)\n"
          "  --save=FILE.png    save the screen at the key wait as an 8-bit indexed PNG\n"
+         "  --terminal=auto|kitty|sixel|iterm|symbols\n"
+         "                     how the terminal screen draws: kitty, sixel or iTerm2 images,\n"
+         "                     or Unicode blocks; auto (the default) asks the terminal\n"
+         "  --colours=full|256|16|8\n"
+         "                     colours of the Unicode blocks; by default from TERM and\n"
+         "                     COLORTERM\n"
+         "  --fit-palette      show the picture with 16 colours chosen for it (made in memory,\n"
+         "                     no file is written): EGA colours in the EGA mode, uniform-mode\n"
+         "                     colours with -u; the screen gamma is 1.0 (-a10) unless -a is\n"
+         "                     given, as the colours are chosen for it\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "\n"
@@ -247,11 +343,14 @@ int frontendMain(int argc, char** argv) {
     return kFrontendError;
   }
 
+  // The palette is made before any screen opens.
+  if (settings.fitPalette) fitPalette(settings.viewerArguments, settings.adapter);
+
   platform::powerOn(settings.adapter);
   std::string why;
   NothingShown nothing;
-  std::unique_ptr<platform::Screen> screen =
-      makeScreen(settings.display, windowTitle(settings.viewerArguments), why, nothing);
+  std::unique_ptr<platform::Screen> screen = makeScreen(
+      settings.display, settings.terminal, windowTitle(settings.viewerArguments), why, nothing);
   if (screen == nullptr) {
     std::fprintf(stderr, "ravo: cannot show the %s screen: %s\n", displayName(settings.display),
                  why.c_str());
@@ -283,6 +382,7 @@ int frontendMain(int argc, char** argv) {
       driver::runViewer(static_cast<int>(settings.viewerArguments.size()), viewerArgv.data());
   platform::consoleFlush();
   platform::attachScreen(nullptr);
+  platform::setMemoryFile("", {});
   const bool snapshotFailed = snapshot != nullptr && snapshot->failed();
   screen.reset();
   if (code != 0) explainRefusedFile();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/screens/terminal.h"
 #include "platform/video.h"
 
 namespace ravo::frontend {
@@ -19,8 +20,10 @@ struct FrontendSettings {
   DisplayChoice display = DisplayChoice::automatic;                  // --display=
   platform::AdapterKind adapter = platform::AdapterKind::vgaColour;  // --adapter=
   std::string savePath;                                              // --save=, empty for none
+  TerminalChoice terminal;                                           // --terminal=, --colours=
   bool help = false;                                                 // --help
   bool version = false;                                              // --version
+  bool fitPalette = false;                                           // --fit-palette
   std::vector<std::string> viewerArguments;  // argv[0] and every other argument
 };
 

@@ -23,6 +23,8 @@ namespace ravo::frontend {
 
 namespace {
 
+constexpr int kZlibLevel = 4;
+
 // The errno of the write that failed inside libpng; 0 when none did.
 int pngWriteError = 0;
 
@@ -67,6 +69,11 @@ bool encodePng(std::FILE* file, uint32_t width, uint32_t height, png_bytep* rows
     return false;
   }
   png_set_write_fn(png, file, writePngBytes, flushPngBytes);
+  // zlib level 4 takes about a quarter of the CPU time of libpng's default
+  // (level 6) for a file 7-10 % larger, on diffused and ordered-dither screens
+  // alike; the run-length and Huffman-only strategies are faster still but
+  // grow the ordered dither's periodic pattern by half (bench/save_bench.cpp).
+  png_set_compression_level(png, kZlibLevel);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, 16);

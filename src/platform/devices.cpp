@@ -40,8 +40,10 @@ void delayMilliseconds(uint16_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void setDelayHandler(DelayHandler handler) {
+DelayHandler setDelayHandler(DelayHandler handler) {
+  const DelayHandler previous = delayHandler;
   delayHandler = handler;
+  return previous;
 }
 
 }  // namespace ravo::platform

@@ -14,9 +14,10 @@ void speakerOn(uint16_t hertz);
 void speakerOff();
 void delayMilliseconds(uint16_t ms);  // blocking
 
-// Replaces the sleep of delayMilliseconds (nullptr: sleep again), so that fuzz
-// targets and tests can run the whole program without waiting.
+// Replaces the sleep of delayMilliseconds (nullptr: sleep again), so that a
+// screen with no speaker, fuzz targets and tests run the whole program without
+// waiting. Returns the handler it replaces.
 using DelayHandler = void (*)(uint16_t ms);
-void setDelayHandler(DelayHandler handler);
+DelayHandler setDelayHandler(DelayHandler handler);
 
 }  // namespace ravo::platform

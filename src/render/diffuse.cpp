@@ -43,97 +43,143 @@ inline uint8_t lookupCell(const uint8_t* table, int16_t r, int16_t g, int16_t b)
   return lowByte((table[offset] >> (r & 4)) & 0x0F);
 }
 
+// The shares of error e (arithmetic shifts: e x weight / 16 rounded to nearest,
+// halves up); the share for the pixel drawn next is what the three others leave.
+constexpr int32_t shareBelow(int32_t e) {
+  return shiftRightFloor(5 * e + 8, 4);
+}
+constexpr int32_t shareAhead(int32_t e) {
+  return shiftRightFloor(e + 8, 4);
+}
+constexpr int32_t shareBehind(int32_t e) {
+  return shiftRightFloor(3 * e + 8, 4);
+}
+constexpr int32_t shareNext(int32_t e) {
+  return e - shareBelow(e) - shareAhead(e) - shareBehind(e);
+}
+
 // The four shares of one component's error; d is the scan direction (+1 or -1)
 // measured in accumulators (one cell = 3 accumulators).
 inline void spreadError(int16_t* current, int16_t* below, int16_t error, int d) {
-  const int16_t s5 = s16(shiftRightFloor(5 * error + 8, 4));
-  const int16_t s1 = s16(shiftRightFloor(error + 8, 4));
-  const int16_t s3 = s16(shiftRightFloor(3 * error + 8, 4));
-  below[0] = s16(below[0] + s5);
-  below[d] = s16(below[d] + s1);
-  below[-d] = s16(below[-d] + s3);
-  current[d] = s16(current[d] + (error - s5 - s1 - s3));
+  below[0] = s16(below[0] + shareBelow(error));
+  below[d] = s16(below[d] + shareAhead(error));
+  below[-d] = s16(below[-d] + shareBehind(error));
+  current[d] = s16(current[d] + shareNext(error));
 }
 
-// --- The fast path -----------------------------------------------------------
+// --- One row ------------------------------------------------------------------
 //
 // Drawing a row is one long chain: each pixel's remainder is part of the next
 // pixel's desired colour, whose table cell gives its palette colour, whose error
-// gives the next remainder. The rest of the work overlaps with that chain, so
-// the chain is kept short: each component's sum (accumulator + GIF colour +
-// remainder) indexes small tables for its clamped value and its part of the
-// table offset, and the error indexes a table of its four shares. The shares for
-// the next row are kept per pixel and added to it once the row is drawn. The
-// tables take about 16 KB, so they stay in the first-level cache while the
-// lookup table is read.
+// gives the next remainder. Everything else overlaps with that chain, so the
+// chain is kept to three table reads with few steps between them:
+//
+//   remainder -> each component's entry for its sum (offset part, desired
+//   value) -> lookup-table byte -> its nibble, the palette colour -> each
+//   component's remainder for (desired value, palette colour).
+//
+// Accumulators and GIF colours are added before the chain reaches them; the
+// errors are kept per pixel and spread to the next row once the row is drawn.
 
-// Sums that the tables cover: accumulators within -256..255 (checked per row;
-// the algorithm keeps them within -144..144, three shares of errors of at most
-// 255), GIF components 0..255 and remainders -111..111.
-constexpr int kAccumulatorLimit = 256;
-constexpr int kSumOffset = 384;  // sum -384 is entry 0
-constexpr int kSumEntries = 1024;
+// The remainder a pixel passes on lies within -111..111: the 7/16 share of an
+// error of at most 255 either way, palette components lying within 0..255. An
+// accumulator outside -367..366 gives desired value 0 or 255 whatever the GIF
+// colour and the remainder, so the row reads its accumulators held within that
+// band, and the sums of accumulator, GIF colour and remainder stay within
+// -478..732. (Adding in 16 bits, an accumulator above 32401 or below -32657
+// would wrap on the way; the rows never hold such values: a drawn row leaves at
+// most 144 either way in each cell of the next.)
+constexpr int kMaxRemainder = 111;
+constexpr int kHeldLow = -(255 + kMaxRemainder + 1);
+constexpr int kHeldHigh = 255 + kMaxRemainder;
+constexpr int kSumOffset = kMaxRemainder - kHeldLow;  // sum kHeldLow - 111 is entry 0
+constexpr int kSumEntries = kHeldHigh + 255 + kMaxRemainder + kSumOffset + 1;
 
-// The four shares of one error: straight below, below ahead, below behind, and
-// the remainder for the pixel drawn next. Each lies within -111..111.
-struct Shares {
-  int8_t below, ahead, behind, next;
-};
-
-constexpr int kShareRowEntries = 3 * (kMaxScreenColumns + 4);
-enum SentShare { kBelow, kAhead, kBehind };
-
+constexpr int kErrorRowEntries = 3 * (kMaxScreenColumns + 4);
 const uint8_t kNoTable[65536] = {};  // every cell palette colour 0, when no table is loaded
 
-struct FastTables {
-  // clampByte of every sum.
-  uint8_t clamped[kSumEntries];
-  // Component c's part of the table offset of its clamped sum: R >> 3,
-  // (G AND FCh) << 3 and (B AND F8h) << 8. The parts occupy separate bits, so
-  // they add up to the offset.
-  uint16_t offsetPart[3][kSumEntries];
-  // The shares of every error -255..255, by error + 255.
-  Shares sharesOf[511];
-  // The palette colours the shares are measured against (R, G, B, unused), so
-  // that one palette index reaches all three.
-  int16_t chosen[16][4];
-  // The shares that the pixels of the row being drawn send to the next row:
-  // straight below, below ahead and below behind, each in the layout of an
-  // error row shifted by two cells (entry 3 (x + 2) + c belongs to column x,
-  // component c). The two cells at each end stay zero, so that every cell of the
-  // next row from -1 to n takes the shares of its three neighbours above.
-  int8_t sent[3][kShareRowEntries];
+// One component's sum: its part of the lookup-table offset of the clamped sum
+// (R >> 3, (G AND FCh) << 3 or (B AND F8h) << 8; the parts occupy separate bits,
+// so they add up to the offset) and 16 x the clamped sum, the desired value
+// placed to index a remainder together with a palette index.
+struct SumEntry {
+  uint16_t offsetPart;
+  uint16_t desired16;
 };
 
 constexpr int32_t clampComponent(int32_t v) {
   return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
-constexpr FastTables makeFastTables() {
-  FastTables t{};
-  for (int i = 0; i < kSumEntries; ++i) {
-    const int32_t value = clampComponent(i - kSumOffset);
-    t.clamped[i] = lowByte(value);
-    t.offsetPart[0][i] = u16(value >> 3);
-    t.offsetPart[1][i] = u16((value & 0xFC) << 3);
-    t.offsetPart[2][i] = u16((value & 0xF8) << 8);
-  }
-  for (int32_t e = -255; e <= 255; ++e) {
-    const int32_t s5 = shiftRightFloor(5 * e + 8, 4);
-    const int32_t s1 = shiftRightFloor(e + 8, 4);
-    const int32_t s3 = shiftRightFloor(3 * e + 8, 4);
-    t.sharesOf[e + 255] = Shares{s8(s5), s8(s1), s8(s3), s8(e - s5 - s1 - s3)};
-  }
-  return t;
-}
-FastTables fast = makeFastTables();
+// Everything the row loop reads and writes besides the rows, in one place, so
+// that one register reaches all of it.
+struct RowState {
+  // [c][sum + kSumOffset] for component c.
+  SumEntry sums[3][kSumEntries];
+  // What depends on the palette, made again when the palette changes.
+  palette::PaletteColour taken[16];  // the palette the tables were made for
+  bool made;
+  int16_t chosen[16][4];  // palette colour p's R, G, B, held within 0..255
+  // The remainder that desired value v of component c passes on when palette
+  // colour p is drawn: [c][16 v + p].
+  int8_t remainder[3][256 * 16];
+  // The row's accumulators held within kHeldLow..kHeldHigh, 3 per column.
+  int16_t held[3 * kMaxScreenColumns];
+  // The errors of the row being drawn, in the layout of an error row shifted by
+  // two cells (entry 3 (x + 2) + c belongs to column x, component c). The two
+  // cells at each end stay zero, so that every cell of the next row from -1 to
+  // n can take the shares of its three neighbours above.
+  int16_t errors[kErrorRowEntries];
+};
 
-void takePalette(const palette::PaletteColour* pal) {
-  for (int p = 0; p < 16; ++p) {
-    fast.chosen[p][0] = pal[p].r;
-    fast.chosen[p][1] = pal[p].g;
-    fast.chosen[p][2] = pal[p].b;
+RowState makeRowState() {
+  RowState st{};
+  for (int c = 0; c < 3; ++c) {
+    for (int i = 0; i < kSumEntries; ++i) {
+      const int32_t value = clampComponent(i - kSumOffset);
+      const int32_t part = c == 0 ? value >> 3 : c == 1 ? (value & 0xFC) << 3 : (value & 0xF8) << 8;
+      st.sums[c][i] = SumEntry{u16(part), u16(16 * value)};
+    }
   }
+  return st;
+}
+RowState state = makeRowState();
+
+bool samePalette(const palette::PaletteColour* a, const palette::PaletteColour* b) {
+  for (int p = 0; p < 16; ++p) {
+    if (a[p].r != b[p].r || a[p].g != b[p].g || a[p].b != b[p].b) return false;
+  }
+  return true;
+}
+
+// Palette components lie within 0..255 (the palette file holds them as bytes);
+// they are held there, so that no error can leave the tables.
+void takePalette(const palette::PaletteColour* pal) {
+  RowState& st = state;
+  if (st.made && samePalette(st.taken, pal)) return;
+  for (int p = 0; p < 16; ++p) {
+    st.taken[p] = pal[p];
+    st.chosen[p][0] = clampByte(pal[p].r);
+    st.chosen[p][1] = clampByte(pal[p].g);
+    st.chosen[p][2] = clampByte(pal[p].b);
+    st.chosen[p][3] = 0;
+    for (int c = 0; c < 3; ++c) {
+      for (int v = 0; v < 256; ++v)
+        st.remainder[c][16 * v + p] = s8(shareNext(v - st.chosen[p][c]));
+    }
+  }
+  st.made = true;
+}
+
+// p itself, as a value the compiler takes as it stands: the address is formed
+// before the remainder arrives, and the remainder is added by the read itself
+// instead of by additions that the compiler would otherwise move onto the chain.
+template <typename T>
+inline T* settled(T* p) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__))
+  asm("" : "+r"(p));
+#endif
+  return p;
 }
 
 // The accumulators of the cells from first on as one array of 3 values per
@@ -143,91 +189,76 @@ int16_t* accumulators(ErrorCell* row, int32_t first) {
   return &row[first].c[0];
 }
 
-// Whether every accumulator of cells 0..n-1 lies within the tables' reach.
-bool accumulatorsInReach(ErrorCell* cur, int32_t n) {
-  const int16_t* a = accumulators(cur, 0);
-  uint32_t outside = 0;  // bits from 9 up: some accumulator outside -256..255
-  for (int32_t i = 0; i < 3 * n; ++i) outside |= u16(a[i] + kAccumulatorLimit);
-  return (outside >> 9) == 0;
+// The pixels of one row in scan direction D (+1 left to right, -1 right to
+// left): their palette indices and errors, and the last remainder into the edge
+// cell. The remainder that each pixel passes to the next one in the row is
+// carried in registers instead of going through its accumulator. Kept out of
+// line, so that the loop has the registers to itself.
+template <int D>
+[[gnu::noinline]] void diffusePixels(ErrorCell* cur, const uint8_t* row, int32_t n,
+                                     const uint8_t* table, const uint8_t* gct) {
+  RowState& st = state;
+  // The remainders for the pixel drawn next. Sums and remainders index tables:
+  // 64 bits wide, so that no widening stands between a remainder read and the
+  // next pixel's table reads.
+  int64_t carryR = 0, carryG = 0, carryB = 0;
+  const int32_t end = D > 0 ? n : -1;
+  int32_t x = D > 0 ? 0 : n - 1;
+  for (; x != end; x += D) {
+    const uint8_t* rgb = gct + 3 * std::size_t{row[x]};
+    const int16_t* held = st.held + 3 * x;
+    // Before the chain: the entries of accumulator plus GIF colour, to be read
+    // at the remainder.
+    const SumEntry* atR = settled(st.sums[0] + (int64_t{held[0]} + rgb[0] + kSumOffset));
+    const SumEntry* atG = settled(st.sums[1] + (int64_t{held[1]} + rgb[1] + kSumOffset));
+    const SumEntry* atB = settled(st.sums[2] + (int64_t{held[2]} + rgb[2] + kSumOffset));
+    const SumEntry r = atR[carryR], g = atG[carryG], b = atB[carryB];
+    // The table byte; its high nibble when bit 2 of R is set (bit 6 of 16 R).
+    const uint8_t* cells = settled(table + b.offsetPart);
+    const uint32_t cell = cells[uint32_t{r.offsetPart} + g.offsetPart];
+    const uint32_t p = (cell >> ((r.desired16 >> 4) & 4)) & 0x0F;
+    indices[x] = lowByte(p);
+    carryR = settled(st.remainder[0] + r.desired16)[p];
+    carryG = settled(st.remainder[1] + g.desired16)[p];
+    carryB = settled(st.remainder[2] + b.desired16)[p];
+    // Off the chain: the errors, for the next row.
+    int16_t* errors = st.errors + 3 * (x + 2);
+    errors[0] = s16((r.desired16 >> 4) - st.chosen[p][0]);
+    errors[1] = s16((g.desired16 >> 4) - st.chosen[p][1]);
+    errors[2] = s16((b.desired16 >> 4) - st.chosen[p][2]);
+  }
+  // x is now one past the last pixel: the edge cell of this row.
+  cur[x].c[0] = s16(cur[x].c[0] + carryR);
+  cur[x].c[1] = s16(cur[x].c[1] + carryG);
+  cur[x].c[2] = s16(cur[x].c[2] + carryB);
 }
 
-// One row in scan direction D (+1 left to right, -1 right to left). The
-// remainder that each pixel passes to the next one in the row is carried in
-// registers instead of going through its accumulator. Needs takePalette and
-// accumulatorsInReach.
+// One row in scan direction D. Needs takePalette.
 template <int D>
 void diffuseRow(ErrorCell* cur, ErrorCell* next, const uint8_t* row, int32_t n,
                 const uint8_t* table, const uint8_t* gct) {
-  int32_t x = D > 0 ? 0 : n - 1;
-  // Sums, errors and remainders index tables: 64 bits wide, so that no widening
-  // stands between a remainder read and the next pixel's table reads.
-  int64_t carry[3] = {0, 0, 0};                       // the remainder for the pixel drawn next
-  const Shares* sharesOfError = fast.sharesOf + 255;  // by error -255..255
-  for (int32_t k = 0; k < n; ++k, x += D) {
-    const uint8_t* rgb = gct + 3 * std::size_t{row[x]};
-    int64_t desired[3];
-    uint32_t offset = 0;
-    for (int c = 0; c < 3; ++c) {
-      const int64_t sum = int64_t{cur[x].c[c]} + rgb[c] + carry[c] + kSumOffset;
-      desired[c] = fast.clamped[sum];
-      offset += fast.offsetPart[c][sum];
-    }
-    // The high nibble when bit 2 of R is set.
-    const uint32_t p = (uint32_t{table[offset]} >> (desired[0] & 4)) & 0x0F;
-    indices[x] = lowByte(p);
-    for (int c = 0; c < 3; ++c) {
-      const Shares& share = sharesOfError[desired[c] - fast.chosen[p][c]];
-      const int32_t entry = 3 * (x + 2) + c;
-      fast.sent[kBelow][entry] = share.below;
-      fast.sent[kAhead][entry] = share.ahead;
-      fast.sent[kBehind][entry] = share.behind;
-      carry[c] = share.next;
-    }
+  RowState& st = state;
+  const int16_t* accumulator = accumulators(cur, 0);
+  for (int32_t i = 0; i < 3 * n; ++i) {
+    const int16_t a = accumulator[i];
+    st.held[i] = a < kHeldLow ? int16_t{kHeldLow} : a > kHeldHigh ? int16_t{kHeldHigh} : a;
   }
-  // x is now one past the last pixel: the edge cell of this row.
-  for (int c = 0; c < 3; ++c) cur[x].c[c] = s16(cur[x].c[c] + carry[c]);
+  diffusePixels<D>(cur, row, n, table, gct);
   // Every cell of the next row from -1 to n takes the share straight below from
   // the pixel above it, below ahead from the pixel one column behind in the
   // scan, and below behind from the pixel one column ahead. 16-bit wrapping
-  // addition does not depend on the order, so the sums are exactly those of the
-  // pixel-by-pixel path.
-  for (int8_t* sent : fast.sent) {
-    for (int32_t i = 0; i < 6; ++i) sent[i] = sent[3 * (n + 2) + i] = 0;
-  }
+  // addition does not depend on the order, so the sums are those of spreading
+  // each error pixel by pixel.
+  for (int32_t i = 0; i < 6; ++i) st.errors[i] = st.errors[3 * (n + 2) + i] = 0;
   int16_t* below = accumulators(next, -1);
   // Entry 3 + i belongs to accumulator i of the next row from cell -1 on.
-  const int8_t* straight = fast.sent[kBelow] + 3;
-  const int8_t* fromBehind = fast.sent[kAhead] + 3 - 3 * D;
-  const int8_t* fromAhead = fast.sent[kBehind] + 3 + 3 * D;
+  const int16_t* above = st.errors + 3;
+  const int16_t* aboveBehind = above - 3 * D;
+  const int16_t* aboveAhead = above + 3 * D;
   for (int32_t i = 0; i < 3 * (n + 2); ++i) {
-    below[i] = s16(below[i] + straight[i] + fromBehind[i] + fromAhead[i]);
+    below[i] = s16(below[i] + shareBelow(above[i]) + shareAhead(aboveBehind[i]) +
+                   shareBehind(aboveAhead[i]));
   }
-}
-
-// The same row pixel by pixel through the accumulators, for palettes with a
-// component outside 0..255 (whose errors the share table does not cover) and
-// for rows whose accumulators lie outside the fast tables' reach.
-void diffuseRowPlain(ErrorCell* cur, ErrorCell* next, const uint8_t* row, int32_t n,
-                     const uint8_t* table, const palette::PaletteColour* pal, const uint8_t* gct,
-                     bool leftToRight) {
-  for (int32_t k = 0; k < n; ++k) {
-    const int32_t x = leftToRight ? k : n - 1 - k;
-    const uint8_t* rgb = gct + 3 * row[x];
-    for (int c = 0; c < 3; ++c) cur[x].c[c] = clampByte(s16(cur[x].c[c] + rgb[c]));
-    const uint8_t p = lookupCell(table, cur[x].c[0], cur[x].c[1], cur[x].c[2]);
-    indices[x] = p;
-    const int16_t chosen[3] = {pal[p].r, pal[p].g, pal[p].b};
-    for (int c = 0; c < 3; ++c) {
-      spreadError(&cur[x].c[c], &next[x].c[c], s16(cur[x].c[c] - chosen[c]), leftToRight ? 3 : -3);
-    }
-  }
-}
-
-bool paletteInRange(const palette::PaletteColour* pal) {
-  for (int i = 0; i < 16; ++i) {
-    if ((pal[i].r | pal[i].g | pal[i].b) & ~0xFF) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -269,17 +300,12 @@ int16_t renderRowDiffused(const uint8_t* row, uint16_t length) {
   ErrorCell* cur = errorRow(drawRow & 1);
   ErrorCell* next = errorRow((drawRow & 1) ^ 1);
   const uint8_t* table = lookupTable() ? lookupTable() : kNoTable;
-  const palette::PaletteColour* pal = colours();
   const uint8_t* gct = colourTable();
-  if (!paletteInRange(pal) || !accumulatorsInReach(cur, n)) {
-    diffuseRowPlain(cur, next, row, n, table, pal, gct, (drawRow & 1) == 0);
+  takePalette(colours());
+  if ((drawRow & 1) == 0) {
+    diffuseRow<1>(cur, next, row, n, table, gct);
   } else {
-    takePalette(pal);
-    if ((drawRow & 1) == 0) {
-      diffuseRow<1>(cur, next, row, n, table, gct);
-    } else {
-      diffuseRow<-1>(cur, next, row, n, table, gct);
-    }
+    diffuseRow<-1>(cur, next, row, n, table, gct);
   }
   display::writeScanline(0, u16(drawRow), indices, u16(n));
   clearErrorRow(cur, s16(n));

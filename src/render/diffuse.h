@@ -44,7 +44,7 @@ int16_t clampByte(int16_t value);
 // the module that normally supplies it. clearDiffuseSourcesForTests undoes it.
 struct DiffuseSources {
   const uint8_t* lookupTable;             // 65536 bytes
-  const palette::PaletteColour* colours;  // 16 entries
+  const palette::PaletteColour* colours;  // 16 entries, components 0..255 (else held there)
   const uint8_t* colourTable;             // 256 x R, G, B
   int16_t screenWidth;
   int16_t screenHeight;

@@ -30,15 +30,28 @@ const uint8_t bayerMatrix[16][16] = {
     {255, 127, 223, 95, 247, 119, 215, 87, 253, 125, 221, 93, 245, 117, 213, 85},
 };
 
+namespace {
+
+// Corner k takes the matrix values from T(k-1) up to T(k) - 1, and the fourth
+// threshold is never consulted. As the thresholds never decrease, the corner is
+// the number of T0, T1, T2 at or below t: the same choice as comparing t with
+// T0, then T1, then T2, without a branch.
+inline uint8_t pickCorner(const DitherEntry& entry, uint16_t t) {
+  const int corner =
+      int{entry.threshold[0] <= t} + int{entry.threshold[1] <= t} + int{entry.threshold[2] <= t};
+  return entry.index[corner];
+}
+
+}  // namespace
+
 uint8_t orderedPick(int16_t x, int16_t y, int16_t colourIndex) {
-  const uint16_t t = bayerMatrix[y & 15][x & 15];
-  const DitherEntry& entry = ditherEntry(colourIndex);
-  // Corner k takes the matrix values from T(k-1) up to T(k) - 1; the fourth
-  // threshold is never consulted.
-  if (entry.threshold[0] > t) return entry.index[0];
-  if (entry.threshold[1] > t) return entry.index[1];
-  if (entry.threshold[2] > t) return entry.index[2];
-  return entry.index[3];
+  return pickCorner(ditherEntry(colourIndex), bayerMatrix[y & 15][x & 15]);
+}
+
+void pickRowOrdered(const uint8_t* row, uint16_t n, int16_t y, uint8_t* indices) {
+  const uint8_t* thresholds = bayerMatrix[y & 15];
+  const DitherEntry* entries = ditherEntries();
+  for (uint16_t x = 0; x < n; ++x) indices[x] = pickCorner(entries[row[x]], thresholds[x & 15]);
 }
 
 int16_t renderRowOrdered(const uint8_t* row, uint16_t length) {
@@ -53,7 +66,7 @@ int16_t renderRowOrdered(const uint8_t* row, uint16_t length) {
   if (n == 0) return 0;
   display::beginPlanarWrite();
   uint8_t* indices = indexRow();
-  for (uint16_t x = 0; x < n; ++x) indices[x] = orderedPick(s16(x), y, row[x]);
+  pickRowOrdered(row, n, y, indices);
   display::writeScanline(0, asUnsigned(y), indices, n);
   display::endPlanarWrite();
   setCurrentRow(s16(y + 1));

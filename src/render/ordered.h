@@ -17,5 +17,8 @@ int16_t renderRowOrdered(const uint8_t* row, uint16_t length);
 // The palette index of screen pixel (x, y) for GIF colour colourIndex; only the
 // low four bits of x and y count.
 uint8_t orderedPick(int16_t x, int16_t y, int16_t colourIndex);
+// orderedPick for columns 0..n-1 of screen row y, GIF colours from row, into
+// indices: the pixel work of renderRowOrdered.
+void pickRowOrdered(const uint8_t* row, uint16_t n, int16_t y, uint8_t* indices);
 
 }  // namespace ravo::render

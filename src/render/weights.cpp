@@ -101,6 +101,10 @@ const DitherEntry& ditherEntry(int16_t colourIndex) {
   return entries[lowByte(colourIndex)];
 }
 
+const DitherEntry* ditherEntries() {
+  return entries;
+}
+
 void setDitherEntry(int16_t colourIndex, const DitherEntry& entry) {
   entries[lowByte(colourIndex)] = entry;
 }

@@ -36,6 +36,8 @@ DitherEntry makeDitherEntry(const uint8_t cornerIndex[4], const int16_t weights[
 int compareByLuminance(const WeightedCorner& a, const WeightedCorner& b, const int16_t* luminance);
 
 const DitherEntry& ditherEntry(int16_t colourIndex);
+// All 256 entries, by GIF colour index (for the renderer's inner loop).
+const DitherEntry* ditherEntries();
 // Replaces one entry as it stands (for tests and tools).
 void setDitherEntry(int16_t colourIndex, const DitherEntry& entry);
 // Sets every entry to all zero (the state at program start).

@@ -46,9 +46,12 @@ class XServer:
     """Xvfb on a free display number, for the length of a with-block. When DISPLAY
     is already set, that server is used instead."""
 
-    def __init__(self):
+    def __init__(self, size=None):
         self.process = None
-        self.display = os.environ.get("DISPLAY", "")
+        self.wm = None
+        # A server of a given size is always our own.
+        self.size = size
+        self.display = "" if size else os.environ.get("DISPLAY", "")
 
     def __enter__(self):
         if self.display:
@@ -57,7 +60,8 @@ class XServer:
         # Xvfb picks a free display number itself and writes it to the pipe.
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", (self.size or "1024x768") + "x24",
+             "-nolisten", "tcp"],
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
             pass_fds=(write_end,),
@@ -77,7 +81,19 @@ class XServer:
         self.display = ":" + number.strip().decode()
         return self
 
+    def start_window_manager(self):
+        """openbox on this server, for what only a window manager does (full screen)."""
+        need("openbox", "xprop")
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Ready once it has claimed the screen's window-manager selection.
+        wait_for(lambda: subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
+                                        capture_output=True, text=True).stdout.count("window id") > 0, 10)
+
     def __exit__(self, *exc):
+        if self.wm is not None:
+            self.wm.terminate()
+            self.wm.wait(timeout=10)
         if self.process is not None:
             self.process.terminate()
             self.process.wait(timeout=10)
@@ -196,6 +212,47 @@ def read_xwd(path):
     return width, height, rows
 
 
+def read_xwd_planes(path):
+    """A 32-bit TrueColor XWD dump as (width, height, rows), each row the bytes of
+    its red, green and blue channels, (r, g, b): quick to compare whole."""
+    with open(path, "rb") as f:
+        data = f.read()
+    header = struct.unpack(">25I", data[:100])
+    header_size, version = header[0], header[1]
+    if version != 7 or header[11] != 32:
+        fail(path + ": only 32-bit XWD version 7 files are read here")
+    width, height, byte_order, bytes_per_line = header[4], header[5], header[7], header[12]
+    ncolours = header[19]
+
+    def offset(mask):
+        shift = (mask & -mask).bit_length() - 1
+        if mask >> shift != 255 or shift % 8:
+            fail(path + ": channels are not whole bytes")
+        return shift // 8 if byte_order == 0 else 3 - shift // 8
+
+    red, green, blue = (offset(m) for m in header[14:17])
+    pos = header_size + 12 * ncolours
+    rows = []
+    for y in range(height):
+        line = data[pos + y * bytes_per_line : pos + y * bytes_per_line + 4 * width]
+        rows.append((line[red::4], line[green::4], line[blue::4]))
+    return width, height, rows
+
+
+def scaled_planes(rgb_rows, width, height, out_width, out_height):
+    """scaled_to as rows of (r, g, b) channel bytes."""
+    columns = [screen_row_for_window_row(x, width, out_width) for x in range(out_width)]
+    by_screen_row = {}
+    rows = []
+    for y in range(out_height):
+        source = screen_row_for_window_row(y, height, out_height)
+        if source not in by_screen_row:
+            line = [rgb_rows[source][c] for c in columns]
+            by_screen_row[source] = tuple(bytes(p[i] for p in line) for i in range(3))
+        rows.append(by_screen_row[source])
+    return rows
+
+
 def window_height_for(width, height):
     """The window's height: 4:3 from the width, never less than the screen."""
     return max(width * 3 // 4, height)
@@ -209,6 +266,30 @@ def screen_row_for_window_row(window_row, height, window_height):
 def scaled_to_window(rgb_rows, width, height):
     window_height = window_height_for(width, height)
     return [rgb_rows[screen_row_for_window_row(w, height, window_height)] for w in range(window_height)]
+
+
+def scaled_to(rgb_rows, width, height, out_width, out_height):
+    """The screen scaled by nearest neighbour to out_width x out_height: each
+    picture pixel shows the screen pixel under its centre."""
+    columns = [screen_row_for_window_row(x, width, out_width) for x in range(out_width)]
+    return [[rgb_rows[screen_row_for_window_row(y, height, out_height)][c] for c in columns]
+            for y in range(out_height)]
+
+
+def place_in_window(width, height, client_width, client_height):
+    """(left, top, width, height) of the picture in a window of that size: the
+    largest whole multiple of its 4:3 size that fits, else the largest 4:3 size."""
+    pw, ph = width, window_height_for(width, height)
+    times = min(client_width // pw, client_height // ph)
+    if times >= 1:
+        w, h = times * pw, times * ph
+    else:
+        w = client_width
+        h = w * ph // pw
+        if h > client_height:
+            h = client_height
+            w = h * pw // ph
+    return ((client_width - w) // 2, (client_height - h) // 2, w, h)
 
 
 def first_difference(expected, actual):
@@ -332,3 +413,168 @@ def close_window(display, window):
     # A round trip, so that the message is delivered before the connection ends.
     intern("WM_PROTOCOLS")
     connection.close()
+
+
+def write_gif(path, width, height, pixel):
+    """A GIF of width x height whose pixel (x, y) has colour index pixel(x, y) of
+    a 256-entry grey-and-hue table. The LZW data is all literal codes, with a clear
+    code every 254 of them so that codes stay 9 bits wide."""
+    table = bytearray()
+    for i in range(256):
+        table += bytes(((i * 7) & 255, (i * 13) & 255, (i * 29) & 255))
+    out = bytearray(b"GIF89a")
+    out += struct.pack("<HHBBB", width, height, 0xF7, 0, 0)  # global table of 256 colours
+    out += table
+    out += b"," + struct.pack("<HHHHB", 0, 0, width, height, 0)  # image descriptor
+    out += bytes((8,))  # minimum code size
+    clear, end = 256, 257
+    bits = 0
+    nbits = 0
+    data = bytearray()
+
+    def put(code):
+        nonlocal bits, nbits
+        bits |= code << nbits
+        nbits += 9
+        while nbits >= 8:
+            data.append(bits & 255)
+            bits >>= 8
+            nbits -= 8
+
+    put(clear)
+    count = 0
+    for y in range(height):
+        for x in range(width):
+            if count == 254:
+                put(clear)
+                count = 0
+            put(pixel(x, y) & 255)
+            count += 1
+    put(end)
+    if nbits:
+        data.append(bits & 255)
+    for i in range(0, len(data), 255):
+        block = data[i : i + 255]
+        out += bytes((len(block),)) + block
+    out += b"\0;"
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+class PtyRun:
+    """The program on a pseudo-terminal of its own, started as a shell with job
+    control starts a job: in its own process group, the terminal's foreground
+    group, under a session leader that waits for it. Standard output and input
+    are the terminal; standard error goes to a file."""
+
+    def __init__(self, argv, cwd, env, tmp, columns=100, rows=40, responder=None):
+        import fcntl
+        import termios
+
+        self.output = bytearray()
+        self.responder = responder  # called with each new chunk; returns bytes to type
+        self.err_path = os.path.join(tmp, "stderr")
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, columns * 10, rows * 20))
+        self.initial_modes = termios.tcgetattr(slave)
+        pid_read, pid_write = os.pipe()
+        go_read, go_write = os.pipe()
+        leader = os.fork()
+        if leader == 0:  # the session leader: a stand-in for the shell
+            try:
+                os.close(master)
+                os.close(pid_read)
+                os.setsid()
+                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+                child = os.fork()
+                if child == 0:  # the job
+                    os.setpgid(0, 0)
+                    os.close(go_write)
+                    os.read(go_read, 1)  # until the job owns the terminal
+                    err = os.open(self.err_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+                    os.dup2(slave, 0)
+                    os.dup2(slave, 1)
+                    os.dup2(err, 2)
+                    os.chdir(cwd)
+                    os.execve(argv[0], argv, env)
+                os.setpgid(child, child)
+                os.tcsetpgrp(slave, child)
+                os.close(slave)
+                os.write(go_write, b"g")
+                os.write(pid_write, b"%d\n" % child)
+                _, status = os.waitpid(child, 0)
+                code = os.waitstatus_to_exitcode(status)
+                os._exit(code if code >= 0 else 128 - code)
+            except BaseException:
+                os._exit(127)
+        os.close(slave)
+        os.close(pid_write)
+        os.close(go_read)
+        os.close(go_write)
+        self.master = master
+        self.leader = leader
+        with os.fdopen(pid_read, "rb") as f:
+            self.pid = int(f.readline() or b"0")
+        self.code = None
+
+    def modes(self):
+        import termios
+
+        return termios.tcgetattr(self.master)
+
+    def pump(self, seconds):
+        """Reads what the program writes for up to seconds; False at its end."""
+        import select
+
+        ready, _, _ = select.select([self.master], [], [], seconds)
+        if not ready:
+            return True
+        try:
+            chunk = os.read(self.master, 1 << 20)
+        except OSError:
+            chunk = b""
+        if not chunk:
+            return False
+        start = max(0, len(self.output) - 64)
+        self.output += chunk
+        if self.responder is not None:
+            answer = self.responder(bytes(self.output[start:]))
+            if answer:
+                os.write(self.master, answer)
+        return True
+
+    def read_until(self, predicate, seconds):
+        deadline = time.monotonic() + seconds
+        while not predicate():
+            if time.monotonic() > deadline:
+                return False
+            if not self.pump(0.05):
+                return predicate()
+        return True
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def state(self):
+        """The job's state letter from /proc (R, S, T, ...)."""
+        try:
+            with open("/proc/%d/stat" % self.pid) as f:
+                return f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            return "gone"
+
+    def finish(self, seconds=30):
+        """Reads to the end; the exit code (128 + signal for a signal)."""
+        deadline = time.monotonic() + seconds
+        while self.pump(0.1):
+            if time.monotonic() > deadline:
+                os.kill(self.pid, 9)
+                fail("the program did not end")
+        _, status = os.waitpid(self.leader, 0)
+        os.close(self.master)
+        self.code = os.waitstatus_to_exitcode(status)
+        return self.code
+
+    def stderr(self):
+        with open(self.err_path, "rb") as f:
+            return f.read()

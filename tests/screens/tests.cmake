@@ -6,7 +6,7 @@ set(RAVO_SCREEN_TESTS ${CMAKE_CURRENT_LIST_DIR})
 
 function(ravo_screen_test name)
   add_test(NAME ${name} COMMAND ${ARGN})
-  set_tests_properties(${name} PROPERTIES LABELS screens SKIP_RETURN_CODE 77 TIMEOUT 60)
+  set_tests_properties(${name} PROPERTIES LABELS screens SKIP_RETURN_CODE 77 TIMEOUT 120)
 endfunction()
 
 if(Python3_Interpreter_FOUND AND TARGET demo_gif)
@@ -17,12 +17,24 @@ if(Python3_Interpreter_FOUND AND TARGET demo_gif)
     ravo_screen_test(screens.window.ega ${window_test} screenshot -e)
     ravo_screen_test(screens.window.close ${window_test} close)
     ravo_screen_test(screens.window.tone ${window_test} tone)
+    ravo_screen_test(screens.window.first-size ${window_test} first-size)
+    ravo_screen_test(screens.window.resize ${window_test} resize)
+    ravo_screen_test(screens.window.resize-ega ${window_test} resize -e)
+    ravo_screen_test(screens.window.full-screen ${window_test} full-screen)
   endif()
   if(TARGET ravo-terminal)
     set(terminal_test ${Python3_EXECUTABLE} ${RAVO_SCREEN_TESTS}/terminal_test.py
                       $<TARGET_FILE:ravo> ${CMAKE_BINARY_DIR})
     ravo_screen_test(screens.terminal.key ${terminal_test} key)
     ravo_screen_test(screens.terminal.interrupt ${terminal_test} interrupt)
+    foreach(case images probe stop choices)
+      ravo_screen_test(screens.terminal.${case} ${terminal_test} ${case})
+    endforeach()
+    # The corpus's hibiscus.gif and porsche.gif join the image count when present.
+    if(RAVO_SHARED_DIR)
+      set_tests_properties(screens.terminal.images PROPERTIES ENVIRONMENT
+                                                              RAVO_SHARED_DIR=${RAVO_SHARED_DIR})
+    endif()
   endif()
 endif()
 

@@ -11,20 +11,22 @@
 // std::unique_ptr to a platform::Screen, std::string): both sides agree on
 // their layout. kScreenModuleVersion guards against a module left over from an
 // older build. The module takes the emulated adapter (platform::pixelIndex,
-// displayedColour, consoleFlush, ...) from the program itself, which exports
-// its symbols for that; a module carries no platform code or state of its own.
+// displayedColour, consoleFlush) from the program itself, which exports those
+// symbols and no others (module_exports.list: a module that calls one more
+// needs it added there); a module carries no platform code or state of its own.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "frontend/screens/terminal.h"
 #include "platform/screen.h"
 
 namespace ravo::frontend {
 
 // Raised whenever the entries below change shape.
-constexpr uint32_t kScreenModuleVersion = 1;
+constexpr uint32_t kScreenModuleVersion = 2;
 
 constexpr char kWindowModuleName[] = "ravo-window.so";
 constexpr char kWindowModuleEntry[] = "ravoWindowModule";
@@ -41,7 +43,7 @@ struct WindowModule {
 struct TerminalModule {
   uint32_t version;  // kScreenModuleVersion
   // As makeTerminalScreen in screens.h.
-  std::unique_ptr<platform::Screen> (*makeScreen)(std::string& why);
+  std::unique_ptr<platform::Screen> (*makeScreen)(const TerminalChoice& choice, std::string& why);
 };
 
 }  // namespace ravo::frontend

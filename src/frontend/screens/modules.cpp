@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/shown_name.h"
 #include "frontend/screens/module.h"
 #include "frontend/screens/screens.h"
 #include "platform/files.h"
@@ -42,15 +43,16 @@ void* findEntry(ModuleState& state, const char* fileName, const char* entryName,
   }
   if (path.empty()) {
     state.why = std::string("the ") + what + " module " + fileName + " is neither beside ravo in " +
-                beside + " nor in " + installed + "; build ravo with " + needs +
-                " (Debian: " + package + ") and install it again, or copy " + fileName +
+                shownName(beside) + " nor in " + shownName(installed) + "; build ravo with " +
+                needs + " (Debian: " + package + ") and install it again, or copy " + fileName +
                 " from the build folder into one of them; or use " + instead;
     return nullptr;
   }
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     state.why = std::string("the ") + what + " module " + fileName + " does not load (" +
-                dlerror() + "); install " + needs + " (Debian: " + package + "), or use " + instead;
+                shownName(dlerror()) + "); install " + needs + " (Debian: " + package +
+                "), or use " + instead;
     return nullptr;
   }
   void* entry = dlsym(handle, entryName);
@@ -116,13 +118,14 @@ std::unique_ptr<platform::Screen> makeWindowScreen(const std::string& title, std
   return module->makeScreen(title, why);
 }
 
-std::unique_ptr<platform::Screen> makeTerminalScreen(std::string& why) {
+std::unique_ptr<platform::Screen> makeTerminalScreen(const TerminalChoice& choice,
+                                                     std::string& why) {
   const TerminalModule* module = openTerminalModule();
   if (module == nullptr) {
     why = terminalState.why;
     return nullptr;
   }
-  return module->makeScreen(why);
+  return module->makeScreen(choice, why);
 }
 
 bool terminalScreenBuilt() {

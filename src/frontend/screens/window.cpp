@@ -7,12 +7,15 @@
 #include "frontend/screens/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "frontend/screens/module.h"
@@ -61,6 +64,25 @@ uint16_t biosKeyWord(const SDL_Keysym& key) {
   return 0;
 }
 
+// ALSA writes its own complaints to standard error (eight lines when a machine has
+// no sound card) unless told otherwise. SDL opens ALSA itself at run time; the same
+// library opened here is the one SDL gets, and its complaints go nowhere. What went
+// wrong still reaches SDL_GetError, and so the one line of our own.
+extern "C" void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetErrorHandler = int (*)(ErrorHandler);
+  // Kept open for the rest of the run: SDL uses it.
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  auto set = reinterpret_cast<SetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set != nullptr) set(quietAlsa);
+}
+
 // The speaker: a square wave of the asked frequency from toneOn to toneOff. The
 // audio callback runs on SDL's own thread; everything it shares with the screen is
 // read and written under the device lock.
@@ -71,6 +93,7 @@ class Speaker {
   // false with why set when no audio device could be opened.
   bool open(std::string& why) {
     if (device_ != 0) return true;
+    silenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       why = SDL_GetError();
       return false;
@@ -164,6 +187,13 @@ class Speaker {
   Uint64 startedAt_ = 0;
 };
 
+// F11 and Alt+Enter switch between the window and the full screen.
+bool isFullScreenToggle(const SDL_KeyboardEvent& key) {
+  if (key.keysym.sym == SDLK_F11) return true;
+  return (key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER) &&
+         (key.keysym.mod & KMOD_ALT) != 0;
+}
+
 class WindowScreen : public platform::Screen {
  public:
   explicit WindowScreen(std::string title) : title_(std::move(title)) {}
@@ -234,26 +264,19 @@ class WindowScreen : public platform::Screen {
   void openWindow(uint16_t width, uint16_t height) {
     width_ = width;
     height_ = height;
-    windowHeight_ = windowHeightFor(width, height);
+    SDL_DisplayMode display{};
+    WindowRect size = firstWindowSize(width_, height_, width_, windowHeightFor(width_, height_));
+    if (SDL_GetDesktopDisplayMode(0, &display) == 0 && display.w > 0 && display.h > 0)
+      size = firstWindowSize(width_, height_, static_cast<uint16_t>(std::min(display.w, 65535)),
+                             static_cast<uint16_t>(std::min(display.h, 65535)));
     window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               width_, windowHeight_, SDL_WINDOW_SHOWN);
+                               size.width, size.height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) {
       std::fprintf(stderr, "ravo: cannot open the window (%s); try --display=terminal or none\n",
                    SDL_GetError());
       return;
     }
-    frame_ = SDL_CreateRGBSurfaceWithFormat(0, width_, windowHeight_, 32, SDL_PIXELFORMAT_XRGB8888);
-    if (frame_ == nullptr) {
-      std::fprintf(stderr, "ravo: cannot make the window's picture (%s)\n", SDL_GetError());
-      closeWindow();
-      return;
-    }
-    SDL_FillRect(frame_, nullptr, 0);
-    // Window rows [rowBegin_[y], rowBegin_[y + 1]) show screen row y.
-    rowBegin_.assign(static_cast<size_t>(height_) + 1, windowHeight_);
-    for (uint16_t w = windowHeight_; w-- > 0;)
-      rowBegin_[screenRowForWindowRow(w, height_, windowHeight_)] = w;
-    for (size_t y = height_; y-- > 0;) rowBegin_[y] = std::min(rowBegin_[y], rowBegin_[y + 1]);
+    SDL_SetWindowMinimumSize(window_, 64, 48);
     loadColours();
     if (!speaker_.open(speakerWhy_)) speaker_.close();
     present();
@@ -267,44 +290,89 @@ class WindowScreen : public platform::Screen {
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
     pending_ = false;
+    place_ = WindowRect{0, 0, 0, 0};
     // Events of the closed window are no keys of the next one.
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
 
+  // Fits the picture to a window of the given size: its place, the screen column
+  // of each of its columns, the rows of it that show each screen row.
+  bool layOut(int clientWidth, int clientHeight) {
+    const WindowRect place =
+        placeInWindow(width_, height_, static_cast<uint16_t>(std::clamp(clientWidth, 1, 65535)),
+                      static_cast<uint16_t>(std::clamp(clientHeight, 1, 65535)));
+    if (frame_ != nullptr && place.width == place_.width && place.height == place_.height) {
+      place_ = place;
+      return true;
+    }
+    if (frame_ != nullptr) SDL_FreeSurface(frame_);
+    frame_ =
+        SDL_CreateRGBSurfaceWithFormat(0, place.width, place.height, 32, SDL_PIXELFORMAT_XRGB8888);
+    if (frame_ == nullptr) {
+      place_ = WindowRect{0, 0, 0, 0};
+      return false;
+    }
+    place_ = place;
+    loadColours();
+    columnOf_.resize(place.width);
+    for (uint16_t x = 0; x < place.width; ++x)
+      columnOf_[x] = screenRowForWindowRow(x, width_, place.width);
+    // Picture rows [rowBegin_[y], rowBegin_[y + 1]) show screen row y; none when
+    // the picture is smaller than the screen and skips it.
+    rowBegin_.assign(static_cast<size_t>(height_) + 1, place.height);
+    for (uint16_t w = place.height; w-- > 0;)
+      rowBegin_[screenRowForWindowRow(w, height_, place.height)] = w;
+    for (size_t y = height_; y-- > 0;) rowBegin_[y] = std::min(rowBegin_[y], rowBegin_[y + 1]);
+    drawRows(0, static_cast<uint16_t>(height_ - 1));
+    return true;
+  }
+
   void loadColours() {
+    if (frame_ == nullptr) return;
     for (uint8_t i = 0; i < 16; ++i) {
       const platform::Rgb c = platform::displayedColour(i);
       colours_[i] = SDL_MapRGB(frame_->format, c.r, c.g, c.b);
     }
   }
 
-  // Copies screen rows [first, last] into the window's picture.
+  // Copies screen rows [first, last] into the picture, nearest neighbour.
   void drawRows(uint16_t first, uint16_t last) {
+    pending_ = true;
+    if (frame_ == nullptr) return;
     auto* pixels = static_cast<uint8_t*>(frame_->pixels);
     for (uint32_t y = first; y <= last; ++y) {
       const uint16_t begin = rowBegin_[y];
       const uint16_t end = rowBegin_[y + 1];
       if (begin == end) continue;
       auto* line = reinterpret_cast<Uint32*>(pixels + static_cast<size_t>(begin) * frame_->pitch);
-      for (uint16_t x = 0; x < width_; ++x)
-        line[x] = colours_[platform::pixelIndex(x, static_cast<uint16_t>(y))];
+      for (uint16_t x = 0; x < place_.width; ++x)
+        line[x] = colours_[platform::pixelIndex(columnOf_[x], static_cast<uint16_t>(y))];
       for (uint16_t w = static_cast<uint16_t>(begin + 1); w < end; ++w)
         std::memcpy(pixels + static_cast<size_t>(w) * frame_->pitch, line,
-                    static_cast<size_t>(width_) * sizeof(Uint32));
+                    static_cast<size_t>(place_.width) * sizeof(Uint32));
     }
-    pending_ = true;
   }
 
+  // Shows the picture in the window as it is now, on black.
   void present() {
     lastPresent_ = SDL_GetTicks64();
     pending_ = false;
     if (window_ == nullptr) return;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
-    // Same size, so this is a plain format conversion, pixel for pixel.
-    SDL_BlitSurface(frame_, nullptr, surface, nullptr);
+    if (!layOut(surface->w, surface->h)) return;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_Rect where{place_.left, place_.top, place_.width, place_.height};
+    // Same size, so this is a plain copy, pixel for pixel.
+    SDL_BlitSurface(frame_, nullptr, surface, &where);
     SDL_UpdateWindowSurface(window_);
+  }
+
+  void toggleFullScreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    present();
   }
 
   void takeEvents() {
@@ -315,7 +383,11 @@ class WindowScreen : public platform::Screen {
   void handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_KEYDOWN:
-        if (!isModifierOnly(event.key.keysym.sym)) keys_.push_back(biosKeyWord(event.key.keysym));
+        if (isFullScreenToggle(event.key)) {
+          if (event.key.repeat == 0 && window_ != nullptr) toggleFullScreen();
+        } else if (!isModifierOnly(event.key.keysym.sym)) {
+          keys_.push_back(biosKeyWord(event.key.keysym));
+        }
         break;
       case SDL_QUIT:
         // Closing the window counts as a key.
@@ -336,10 +408,11 @@ class WindowScreen : public platform::Screen {
 
   std::string title_;
   SDL_Window* window_ = nullptr;
-  SDL_Surface* frame_ = nullptr;  // the window's picture, window-sized
+  SDL_Surface* frame_ = nullptr;  // the picture at its size in the window
+  WindowRect place_{0, 0, 0, 0};  // where the picture is in the window
   uint16_t width_ = 0;
   uint16_t height_ = 0;
-  uint16_t windowHeight_ = 0;
+  std::vector<uint16_t> columnOf_;
   std::vector<uint16_t> rowBegin_;
   Uint32 colours_[16] = {};
   bool pending_ = false;  // rows drawn that the window does not show yet
@@ -350,16 +423,35 @@ class WindowScreen : public platform::Screen {
   bool speakerWarned_ = false;
 };
 
-// Keeps SDL from taking over Ctrl-C and the like: the program's own handling of
-// signals stays as it is.
+bool isSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// A Wayland display is reached through a socket in XDG_RUNTIME_DIR unless its name
+// is a whole path; without either, trying it only makes the library complain.
+bool waylandReachable() {
+  if (!isSet("WAYLAND_DISPLAY")) return false;
+  if (std::getenv("WAYLAND_DISPLAY")[0] == '/') return true;
+  struct stat folder {};
+  return isSet("XDG_RUNTIME_DIR") && stat(std::getenv("XDG_RUNTIME_DIR"), &folder) == 0 &&
+         S_ISDIR(folder.st_mode);
+}
+
+// Keeps SDL from taking over Ctrl-C and the like (the program's own handling of
+// signals stays as it is), and to the display servers that the environment names,
+// so that no other driver is tried and complains. SDL_VIDEODRIVER still decides
+// when set.
 void prepareSdl() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  std::string drivers;
+  if (isSet("DISPLAY")) drivers = "x11";
+  if (waylandReachable()) drivers += drivers.empty() ? "wayland" : ",wayland";
+  if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
 bool hasDisplayVariable() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+  return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
 }
 
 // The video drivers that show windows on a display server.

@@ -2,18 +2,24 @@
 // errors on standard error with exit code 2, and --save end to end.
 #include "frontend/frontend.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "driver/options.h"
+#include "frontend/screens/screens.h"
 #include "palette/loader.h"
+#include "platform/devices.h"
 #include "support/png_read.h"
 #include "support/run_program.h"
 
@@ -22,6 +28,29 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::AdapterKind;
+
+// --- The none screen's delays ---------------------------------------------------
+
+// While the none screen serves the machine a delay takes no time: no handler
+// that was set before it is called and nothing sleeps; once the screen is gone
+// the handler from before it is back.
+TEST(NoneScreen, DelaysTakeNoTimeWhileItIsAttachedAndComeBackAfter) {
+  static int calls = 0;
+  calls = 0;
+  const platform::DelayHandler counting = [](uint16_t) { ++calls; };
+  const platform::DelayHandler before = platform::setDelayHandler(counting);
+  {
+    const auto screen = makeNoneScreen();
+    platform::attachScreen(screen.get());
+    platform::delayMilliseconds(60000);  // a minute, if it were slept
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(platform::keyAvailable());
+    platform::attachScreen(nullptr);
+  }
+  platform::delayMilliseconds(100);
+  EXPECT_EQ(calls, 1);
+  platform::setDelayHandler(before);
+}
 
 // --- Splitting the argument list ---------------------------------------------------
 
@@ -96,10 +125,51 @@ TEST(FrontendArguments, OptionsAnywhereAreTakenOutAndTheRestReachTheViewerExactl
   }
 }
 
+// What the terminal screen is asked for; the later setting wins, and neither
+// option touches the viewer's arguments.
+TEST(FrontendArguments, TerminalAndColoursChooseTheTerminalsPicture) {
+  using ravo::frontend::TerminalColours;
+  using ravo::frontend::TerminalGraphics;
+  struct Case {
+    std::vector<std::string> argv;
+    TerminalGraphics graphics;
+    TerminalColours colours;
+  };
+  const Case cases[] = {
+      {{"ravo", "pic"}, TerminalGraphics::automatic, TerminalColours::automatic},
+      {{"ravo", "--terminal=kitty", "pic"}, TerminalGraphics::kitty, TerminalColours::automatic},
+      {{"ravo", "--terminal=sixel", "--colours=8", "pic"},
+       TerminalGraphics::sixel,
+       TerminalColours::c8},
+      {{"ravo", "pic", "--terminal=iterm", "--colours=full"},
+       TerminalGraphics::iterm,
+       TerminalColours::full},
+      {{"ravo", "--colours=16", "--terminal=symbols", "pic", "--colours=256"},
+       TerminalGraphics::symbols,
+       TerminalColours::c256},
+      {{"ravo", "--terminal=kitty", "--terminal=auto", "pic"},
+       TerminalGraphics::automatic,
+       TerminalColours::automatic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv[1]);
+    bool ok = false;
+    std::string error;
+    const FrontendSettings settings = split(c.argv, ok, error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(settings.terminal.graphics, c.graphics);
+    EXPECT_EQ(settings.terminal.colours, c.colours);
+    EXPECT_EQ(settings.viewerArguments, (std::vector<std::string>{c.argv[0], "pic"}));
+  }
+}
+
 TEST(FrontendArguments, UnknownOptionsAndBadValuesAreRefusedByName) {
-  for (const char* bad : {"--", "--frobnicate", "--displa=none", "--Display=none", "--display",
-                          "--display=", "--display=x11", "--adapter=cga", "--adapter", "--save",
-                          "--save=", "--help=1", "--version2", "--save-as=x.png"}) {
+  for (const char* bad :
+       {"--",           "--frobnicate",     "--displa=none",    "--Display=none",  "--display",
+        "--display=",   "--display=x11",    "--adapter=cga",    "--adapter",       "--save",
+        "--save=",      "--help=1",         "--version2",       "--save-as=x.png", "--terminal",
+        "--terminal=",  "--terminal=vt340", "--terminal=Kitty", "--colours",       "--colours=",
+        "--colours=24", "--colours=true",   "--colors=16"}) {
     SCOPED_TRACE(bad);
     bool ok = true;
     std::string error;
@@ -146,6 +216,16 @@ class FrontendProgram : public ::testing::Test {
   test::ProgramResult run(const std::vector<std::string>& arguments) {
     return runRavo(folder_, arguments);
   }
+  // A copy of the build's ravo in folder bin/ with RAVO.MRV beside it and no
+  // screen module anywhere it looks.
+  fs::path loneBinary() const {
+    const fs::path lone = folder_ / "bin" / "ravo";
+    fs::create_directories(lone.parent_path());
+    fs::copy_file(RAVO_BINARY, lone);
+    fs::permissions(lone, fs::perms::owner_all);
+    fs::copy_file(fs::path(RAVO_BUILD_DIR) / "RAVO.MRV", lone.parent_path() / "RAVO.MRV");
+    return lone;
+  }
   test::TempFolder scratch_;
   const fs::path folder_ = scratch_.path();
 };
@@ -155,6 +235,8 @@ TEST_F(FrontendProgram, FrontEndErrorsGoToStandardErrorWithExitCodeTwo) {
        std::vector<std::vector<std::string>>{{"-e", "--frobnicate", "pic"},
                                              {"--display=none", "--adapter=cga"},
                                              {"pic", "--save="},
+                                             {"--terminal=vt340", "pic"},
+                                             {"pic", "--colours=24"},
                                              // Explicit screens that cannot be made here.
                                              {"--display=window", "-r200"},
                                              {"--display=terminal", "-r200"}}) {
@@ -175,6 +257,8 @@ TEST_F(FrontendProgram, VersionAndHelpPrintAndStop) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--display=auto|window|terminal|none"), std::string::npos);
   EXPECT_NE(help.out.find("--save=FILE.png"), std::string::npos);
+  EXPECT_NE(help.out.find("--terminal=auto|kitty|sixel|iterm|symbols"), std::string::npos);
+  EXPECT_NE(help.out.find("--colours=full|256|16|8"), std::string::npos);
   EXPECT_EQ(help.out.find("RAVO v2.01"), std::string::npos);  // no viewer banner
   EXPECT_EQ(help.err, "");
 }
@@ -345,6 +429,8 @@ TEST_F(FrontendProgram, AScreenModuleIsOpenedOnlyForItsOwnScreen) {
                           std::string::npos;
     EXPECT_EQ(window, c.window);
     EXPECT_EQ(terminal, c.terminal);
+    // An opened module finds every symbol it takes from the binary.
+    EXPECT_EQ(result.err.find("does not load"), std::string::npos) << result.err;
     if (!c.window) {
       EXPECT_EQ(result.err.find("file=libSDL2"), std::string::npos);
     }
@@ -391,11 +477,7 @@ TEST_F(FrontendProgram, AMissingOrBrokenScreenModuleIsReportedAsAnUnavailableScr
 TEST_F(FrontendProgram, AutoSaysWhichScreenModuleIsMissing) {
   // A display server is named, but the binary has no window module beside it nor
   // in an installed tree: auto shows nothing and says what to install or copy.
-  const fs::path lone = folder_ / "bin" / "ravo";
-  fs::create_directories(lone.parent_path());
-  fs::copy_file(RAVO_BINARY, lone);
-  fs::permissions(lone, fs::perms::owner_all);
-  fs::copy_file(fs::path(RAVO_BUILD_DIR) / "RAVO.MRV", lone.parent_path() / "RAVO.MRV");
+  const fs::path lone = loneBinary();
   const std::string bin = fs::canonical(lone.parent_path()).string();
   const std::string missing =
       "ravo: nothing was shown: the window screen module ravo-window.so is neither beside ravo "
@@ -414,6 +496,61 @@ TEST_F(FrontendProgram, AutoSaysWhichScreenModuleIsMissing) {
     EXPECT_EQ(result.err,
               missing + (saving ? "" : "ravo: add --save=FILE.png to keep the screen as a PNG\n"));
   }
+}
+
+// Runs program with standard output on a new pseudo-terminal (read and dropped),
+// standard error into errPath and no display server; the exit code, -1 when the
+// program did not exit.
+int runOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                  const fs::path& errPath) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+  const std::string slave = ptsname(master);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    close(master);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    alarm(60);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  // Drain the terminal until the program has closed it.
+  char buffer[4096];
+  while (read(master, buffer, sizeof buffer) > 0) {
+  }
+  close(master);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(FrontendProgram, AutoSaysThatTheTerminalModuleIsMissing) {
+  // Standard output is a terminal, but the binary has no terminal module.
+  const fs::path lone = loneBinary();
+  const fs::path errPath = folder_ / "err.txt";
+  ASSERT_EQ(runOnTerminal(lone.string(), {"-r200"}, errPath), 0);
+  std::ifstream in(errPath);
+  const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string start =
+      "ravo: nothing was shown: the terminal screen module ravo-terminal.so is neither beside "
+      "ravo in " +
+      fs::canonical(lone.parent_path()).string() + "/ nor in ";
+  EXPECT_EQ(err.compare(0, start.size(), start), 0) << err;
+  EXPECT_NE(err.find("(Debian: libchafa-dev)"), std::string::npos) << err;
+  EXPECT_NE(err.find("\nravo: add --save=FILE.png to keep the screen as a PNG\n"),
+            std::string::npos)
+      << err;
 }
 
 TEST_F(FrontendProgram, NoPngWithoutTheKeyWait) {

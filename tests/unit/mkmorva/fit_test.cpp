@@ -17,6 +17,7 @@
 #include "palette/loader.h"
 #include "support/gif_writer.h"
 #include "support/morva_file.h"
+#include "support/photo_fixture.h"
 #include "support/run_program.h"
 #include "tools/mkmorva/picture.h"
 
@@ -38,24 +39,6 @@ Bytes gifOf(uint16_t width, uint16_t height, const Bytes& colours, const Pixel& 
     for (int x = 0; x < width; ++x) pixels.push_back(static_cast<uint8_t>(pixel(x, y)));
   }
   return test::simpleGif(width, height, pixels, colours, interlaced);
-}
-
-// A photo-like fixture: a colour table of 256 colours along smooth ramps that
-// reach far into one corner of the cube and thinly into others, and a picture
-// of soft gradients with a little noise over them.
-Bytes photoLikeGif(uint16_t width, uint16_t height) {
-  Bytes colours;
-  for (int i = 0; i < 256; ++i) {
-    colours.push_back(static_cast<uint8_t>(std::min(255, 40 + i * 3 / 4)));
-    colours.push_back(static_cast<uint8_t>(128 + 100 * std::sin(i / 40.0)));
-    colours.push_back(static_cast<uint8_t>(255 - i));
-  }
-  uint32_t noise = 12345;
-  return gifOf(width, height, colours, [&noise, width, height](int x, int y) {
-    noise = noise * 1103515245u + 12345u;
-    const int ramp = (x * 200 / width + y * 55 / height);
-    return std::clamp(ramp + static_cast<int>((noise >> 16) % 9) - 4, 0, 255);
-  });
 }
 
 mkmorva::Picture read(const TempFolder& folder, const Bytes& gif, int maxWidth = 640,
@@ -187,7 +170,7 @@ TEST_F(Fit, EgaPaletteRegistersShowTheChosenEgaColours) {
   // 55h cannot be 55h itself: the loader's gamma turns 55h into level AAh).
   const Bytes egaColours = {0x55, 0xAA, 0xFF, 0xFF, 0x55, 0x00, 0x00, 0x00, 0xAA, 0, 0, 0};
   for (const Bytes& gif : {gifOf(30, 20, egaColours, [](int x, int y) { return (x + y) % 3; }),
-                           photoLikeGif(80, 60)}) {
+                           test::photoLikeGif(80, 60)}) {
     folder_.write("pic.gif", gif);
     const test::ProgramResult run = test::runProgram(
         MKMORVA_BINARY, {"--from-gif=pic.gif", "--adapter=ega", "FIT.MRV"}, folder_.path());
@@ -218,7 +201,7 @@ TEST_F(Fit, EgaPaletteRegistersShowTheChosenEgaColours) {
 }
 
 TEST_F(Fit, NoFitDoesWorseThanTheDefaultPaletteOnAPhotoLikePicture) {
-  const mkmorva::Picture p = read(folder_, photoLikeGif(120, 90));
+  const mkmorva::Picture p = read(folder_, test::photoLikeGif(120, 90));
   for (Adapter adapter : {Adapter::vga, Adapter::ega}) {
     SCOPED_TRACE(adapter == Adapter::vga ? "vga" : "ega");
     mkmorva::FitReport diffusion;
@@ -234,7 +217,7 @@ TEST_F(Fit, NoFitDoesWorseThanTheDefaultPaletteOnAPhotoLikePicture) {
 }
 
 TEST_F(Fit, MkmorvaFromGifWritesALoadableFileOrNothing) {
-  folder_.write("pic.gif", photoLikeGif(64, 48));
+  folder_.write("pic.gif", test::photoLikeGif(64, 48));
   folder_.write("not.gif", std::string("GIF? no"));
   struct Case {
     std::vector<std::string> args;

@@ -201,19 +201,25 @@ TEST_F(Diffusion, SerpentineRowsMatchTheWrittenOutDiffusion) {
   struct Case {
     int n;
     bool randomPaletteAndTable;  // else the cube corners and their nearest-colour table
-    bool paletteOutsideBytes;    // two palette components outside 0..255
-    bool farFirstRow;            // the first row starts with accumulators of +-1000
+    // Two palette components outside 0..255, which no palette file holds: the
+    // renderer measures errors against them held within 0..255.
+    bool paletteOutsideBytes;
+    // The first row starts with accumulators of +-far (0: none), or with
+    // kEdges: values at both edges of -367..366, beyond which an accumulator
+    // gives 0 or 255 whatever the GIF colour and the remainder.
+    int16_t far;
   };
+  constexpr int16_t kEdges = -1;
   const Case cases[] = {
-      {1, false, false, false},  {2, false, false, false},   {3, false, false, false},
-      {17, false, false, false}, {640, false, false, false}, {1, true, false, false},
-      {799, true, false, false}, {800, true, false, false},  {801, true, false, false},
-      {17, true, false, false},  {640, false, true, false},  {17, false, true, false},
-      {800, true, false, true},  {5, true, false, true}};
+      {1, false, false, false},   {2, false, false, false},   {3, false, false, false},
+      {17, false, false, false},  {640, false, false, false}, {1, true, false, false},
+      {799, true, false, false},  {800, true, false, false},  {801, true, false, false},
+      {17, true, false, false},   {640, false, true, false},  {17, false, true, false},
+      {800, true, false, 1000},   {5, true, false, 1000},     {640, true, false, 30000},
+      {640, true, false, kEdges}, {640, false, false, kEdges}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << "n " << c.n << " random " << c.randomPaletteAndTable << " outside "
-                 << c.paletteOutsideBytes << " far " << c.farFirstRow);
+    SCOPED_TRACE(testing::Message() << "n " << c.n << " random " << c.randomPaletteAndTable
+                                    << " outside " << c.paletteOutsideBytes << " far " << c.far);
     palette = testPalette();
     table = nearestTable(palette);
     if (c.randomPaletteAndTable) {
@@ -230,9 +236,12 @@ TEST_F(Diffusion, SerpentineRowsMatchTheWrittenOutDiffusion) {
     use(800, 600);
     const int n = std::min(c.n, 800);  // rows longer than the screen are cut to it
     std::vector<std::array<int, 3>> firstRow;
-    if (c.farFirstRow) {
+    if (c.far != 0) {
+      const int16_t edges[] = {-369, -368, -367, -366, 365, 366, 367, 368};
       for (int x = 0; x < n; ++x) {
-        const int16_t v = x % 2 ? 1000 : -1000;
+        const int16_t v = c.far == kEdges ? edges[x % 8]
+                          : x % 2         ? c.far
+                                          : static_cast<int16_t>(-c.far);
         firstRow.push_back({v, -v, v});
         render::errorRow(0)[x] = ErrorCell{{v, static_cast<int16_t>(-v), v}};
       }
@@ -243,7 +252,13 @@ TEST_F(Diffusion, SerpentineRowsMatchTheWrittenOutDiffusion) {
     }
     std::vector<std::vector<uint8_t>> clipped;
     for (const auto& row : rows) clipped.emplace_back(row.begin(), row.begin() + n);
-    const WrittenOut expected = referenceDiffusion(clipped, table, palette, colours, firstRow);
+    auto measuredAgainst = palette;
+    for (auto& p : measuredAgainst) {
+      p = {std::clamp<int16_t>(p.r, 0, 255), std::clamp<int16_t>(p.g, 0, 255),
+           std::clamp<int16_t>(p.b, 0, 255)};
+    }
+    const WrittenOut expected =
+        referenceDiffusion(clipped, table, measuredAgainst, colours, firstRow);
     for (size_t y = 0; y < rows.size(); ++y) {
       SCOPED_TRACE(testing::Message() << "row " << y);
       ErrorCell* cur = render::errorRow(static_cast<int>(y & 1));

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "display/mode.h"
 #include "platform/video.h"
 #include "render/diffuse.h"
+#include "render/simplex.h"
 #include "render/weights.h"
 
 namespace ravo::render {
@@ -89,6 +91,88 @@ TEST_F(OrderedPick, ComparesTheMatrixWithTheThresholds) {
                  Case{3, 0, 9}}) {   // t = 160
     SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
     EXPECT_EQ(orderedPick(c.x, c.y, 7), c.expected);
+  }
+}
+
+// The choice written out as comparisons in turn: the first corner whose
+// threshold lies above t, else corner 3.
+uint8_t pickByComparisons(const DitherEntry& e, uint16_t t) {
+  if (e.threshold[0] > t) return e.index[0];
+  if (e.threshold[1] > t) return e.index[1];
+  if (e.threshold[2] > t) return e.index[2];
+  return e.index[3];
+}
+
+// Whether orderedPick chooses as the comparisons do at every matrix position.
+bool picksLikeComparisons(int16_t colour) {
+  const DitherEntry& e = ditherEntry(colour);
+  bool same = true;
+  for (int16_t y = 0; y < 16; ++y) {
+    for (int16_t x = 0; x < 16; ++x)
+      same &= orderedPick(x, y, colour) == pickByComparisons(e, bayerMatrix[y][x]);
+  }
+  return same;
+}
+
+// orderedPick counts the thresholds at or below the matrix value instead of
+// comparing them in turn; that is the same choice whenever T0 <= T1 <= T2. Every
+// such order of thresholds, each at, just below and just above every matrix
+// value and at the ends (0, and 256 to 258 where the last unit lands):
+TEST_F(OrderedPick, CountingChoosesAsComparingForEveryNonDecreasingThresholds) {
+  for (int t = 0; t < 256; ++t) {
+    std::vector<uint16_t> values{0, 1, 254, 255, 256, 257, 258};
+    for (int v : {t - 1, t, t + 1}) {
+      if (v >= 0) values.push_back(static_cast<uint16_t>(v));
+    }
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    for (size_t a = 0; a < values.size(); ++a) {
+      for (size_t b = a; b < values.size(); ++b) {
+        for (size_t c = b; c < values.size(); ++c) {
+          setDitherEntry(9, entryOf({1, 2, 3, 4}, {values[a], values[b], values[c], 256}));
+          const DitherEntry& e = ditherEntry(9);
+          // Only the matrix positions holding t are asked here; the sweep over t covers the rest.
+          for (int16_t y = 0; y < 16; ++y) {
+            for (int16_t x = 0; x < 16; ++x) {
+              if (bayerMatrix[y][x] != t) continue;
+              ASSERT_EQ(orderedPick(x, y, 9), pickByComparisons(e, static_cast<uint16_t>(t)))
+                  << "t " << t << ", thresholds " << values[a] << " " << values[b] << " "
+                  << values[c];
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// ... and the entries that colours get never have decreasing thresholds:
+// coordinates anywhere in 0..1024 (what the simplex search can return, for any
+// palette file), every quantisation level, corners in any luminance order.
+TEST_F(OrderedPick, EveryEntryTheWeightsMakeHasNonDecreasingThresholds) {
+  const int16_t coordinates[] = {0,   1,   2,   255,  256,  340,  511,
+                                 512, 513, 700, 1000, 1022, 1023, 1024};
+  const uint8_t corners[4] = {2, 7, 11, 14};
+  // Luminance orders: rising, falling, mixed, all equal (then by index).
+  const int16_t orders[][4] = {{10, 20, 30, 40}, {40, 30, 20, 10}, {30, 10, 40, 20}, {5, 5, 5, 5}};
+  for (const auto& order : orders) {
+    int16_t luminance[16] = {};
+    for (int k = 0; k < 4; ++k) luminance[corners[k]] = order[k];
+    for (int16_t level = 0; level <= 4; ++level) {
+      for (int16_t u : coordinates) {
+        for (int16_t v : coordinates) {
+          for (int16_t t : coordinates) {
+            int16_t weights[4];
+            simplexWeights(SimplexCoordinates{u, v, t}, weights);
+            const DitherEntry e = makeDitherEntry(corners, weights, level, luminance);
+            ASSERT_LE(e.threshold[0], e.threshold[1]) << u << " " << v << " " << t << " " << level;
+            ASSERT_LE(e.threshold[1], e.threshold[2]) << u << " " << v << " " << t << " " << level;
+            setDitherEntry(9, e);
+            ASSERT_TRUE(picksLikeComparisons(9)) << u << " " << v << " " << t << " " << level;
+          }
+        }
+      }
+    }
   }
 }
 
