@@ -204,6 +204,14 @@ int16_t* accumulators(ErrorCell* row, int32_t first) {
   return &row[first].c[0];
 }
 
+// The share weight x e / 16 of an error e within -255..255, in 16-bit
+// arithmetic: weight x e + 8 stays far inside 16 bits, so the share is that of
+// shareBelow, shareAhead or shareBehind, and the row's shares are added 8 or 16
+// at a time.
+inline int16_t errorShare16(int16_t e, int16_t weight) {
+  return s16(s16(weight * e + 8) >> 4);
+}
+
 // Where a row's desired colours come from: a row of GIF colour indices through
 // the colour table, or one colour per column (the test patterns).
 struct GifColours {
@@ -282,8 +290,8 @@ void diffuseRow(ErrorCell* cur, ErrorCell* next, Colours colours, int32_t n, con
   const int16_t* aboveBehind = above - 3 * D;
   const int16_t* aboveAhead = above + 3 * D;
   for (int32_t i = 0; i < 3 * (n + 2); ++i) {
-    below[i] = s16(below[i] + shareBelow(above[i]) + shareAhead(aboveBehind[i]) +
-                   shareBehind(aboveAhead[i]));
+    below[i] = s16(below[i] + errorShare16(above[i], 5) + errorShare16(aboveBehind[i], 1) +
+                   errorShare16(aboveAhead[i], 3));
   }
 }
 
