@@ -140,6 +140,8 @@ struct RowState {
   // The remainder that desired value v of component c passes on when palette
   // colour p is drawn: [c][16 v + p].
   int8_t remainder[3][256 * 16];
+  // The error itself, desired value v minus palette colour p's component.
+  int16_t error[3][256 * 16];
   // The row's accumulators held within kHeldLow..kHeldHigh, 3 per column.
   int16_t held[3 * kMaxScreenColumns];
   // The errors of the row being drawn, in the layout of an error row shifted by
@@ -183,7 +185,10 @@ void takePalette(const palette::PaletteColour* pal) {
     st.chosen[p][3] = 0;
     for (int c = 0; c < 3; ++c) {
       const int8_t* nextOf = kNextShares.ofError + 255 - st.chosen[p][c];  // by desired value
-      for (int v = 0; v < 256; ++v) st.remainder[c][16 * v + p] = nextOf[v];
+      for (int v = 0; v < 256; ++v) {
+        st.remainder[c][16 * v + p] = nextOf[v];
+        st.error[c][16 * v + p] = s16(v - st.chosen[p][c]);
+      }
     }
   }
   st.made = true;
@@ -261,9 +266,9 @@ template <int D, typename Colours>
     carryB = settled(st.remainder[2] + b.desired16)[p];
     // Off the chain: the errors, for the next row.
     int16_t* errors = st.errors + 3 * (x + 2);
-    errors[0] = s16((r.desired16 >> 4) - st.chosen[p][0]);
-    errors[1] = s16((g.desired16 >> 4) - st.chosen[p][1]);
-    errors[2] = s16((b.desired16 >> 4) - st.chosen[p][2]);
+    errors[0] = st.error[0][r.desired16 + p];
+    errors[1] = st.error[1][g.desired16 + p];
+    errors[2] = st.error[2][b.desired16 + p];
   }
   // x is now one past the last pixel: the edge cell of this row.
   cur[x].c[0] = s16(cur[x].c[0] + carryR);
