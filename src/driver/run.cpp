@@ -44,6 +44,8 @@ constexpr const char* kUsageLines[] = {
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 
+PaletteLoader paletteLoader = nullptr;  // nullptr: palette::loadPaletteFile
+
 int finish(int exitCode) {
   platform::consoleFlush();
   return exitCode;
@@ -162,6 +164,10 @@ void resetViewer() {
   render::resetRenderer();
 }
 
+void setPaletteLoader(PaletteLoader loader) {
+  paletteLoader = loader;
+}
+
 void beep() {
   platform::delayMilliseconds(100);
   platform::speakerOn(1000);
@@ -190,7 +196,8 @@ int runViewer(int argc, const char* const* argv) {
   }
 
   const std::string programPath = platform::programPath(argc > 0 ? argv[0] : nullptr);
-  if (palette::loadPaletteFile(programPath.c_str(), opt.paletteName) < 0) {
+  const PaletteLoader load = paletteLoader != nullptr ? paletteLoader : palette::loadPaletteFile;
+  if (load(programPath.c_str(), opt.paletteName) < 0) {
     return finish(kExitFailed);
   }
 

@@ -25,24 +25,54 @@ void noteRefusal(const char* path, int error) {
   refusedError = error;
 }
 
-// The file that exists only in memory (setMemoryFile).
-std::string memoryFileName;
-std::vector<uint8_t> memoryFileBytes;
+// The files that exist only in memory (setMemoryFile): a few slots, a slot
+// with an empty name free.
+struct MemoryFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+constexpr int kMemoryFileSlots = 4;
+MemoryFile memoryFiles[kMemoryFileSlots];
+
+const MemoryFile* findMemoryFile(const char* path) {
+  if (path == nullptr) return nullptr;
+  for (const MemoryFile& file : memoryFiles) {
+    if (!file.name.empty() && file.name == path && !file.bytes.empty()) return &file;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
-void setMemoryFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  memoryFileName = name;
-  memoryFileBytes = name.empty() ? std::vector<uint8_t>{} : bytes;
+bool setMemoryFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  if (name.empty()) {
+    for (MemoryFile& file : memoryFiles) file = MemoryFile{};
+    return true;
+  }
+  MemoryFile* slot = nullptr;
+  for (MemoryFile& file : memoryFiles) {
+    if (file.name == name) {
+      slot = &file;
+      break;
+    }
+    if (slot == nullptr && file.name.empty()) slot = &file;
+  }
+  if (slot == nullptr) return false;
+  if (bytes.empty()) {
+    *slot = MemoryFile{};
+  } else {
+    slot->name = name;
+    slot->bytes.assign(bytes.begin(), bytes.end());
+  }
+  return true;
 }
 
 std::FILE* openReadOnly(const char* path) {
-  if (!memoryFileName.empty() && path != nullptr && memoryFileName == path &&
-      !memoryFileBytes.empty()) {
+  if (const MemoryFile* file = findMemoryFile(path)) {
     // Read only, so the bytes are never written through the stream.
     refusedPath.clear();
     refusedError = 0;
-    return fmemopen(memoryFileBytes.data(), memoryFileBytes.size(), "rb");
+    return fmemopen(const_cast<uint8_t*>(file->bytes.data()), file->bytes.size(), "rb");
   }
   // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none
   // comes. Reads are blocking again once it is open: a FIFO or a pipe with a
