@@ -1,14 +1,15 @@
 // fuzz/gif_fuzz.cpp — arbitrary bytes as the picture, through the whole run of
-// the viewer in this process: options, palette file, header, colour table,
+// the viewer in this process: options, palette tables, header, colour table,
 // dither entries, image descriptor, mode setting, LZW decoding, row dispatch and
 // interlace store, the renderers and the planar writes on the emulated adapter,
 // the beep, the key wait and the mode restore.
 //
-// Each input is written to a file in a scratch folder of this process and shown
-// with the viewer's own entry point, ravo [options] FILE, on a screen that shows
-// nothing and always has a key. The options and the adapter come from the sum of
-// the input's bytes, so that every input is tried in one fixed setting and a
-// byte after the GIF's trailer (never read) can pick another one:
+// Each input is handed to the viewer as a file that exists only in memory and
+// shown with the viewer's own entry point, ravo [options] FILE, on a screen that
+// shows nothing and always has a key; nothing is written to or read from disk
+// per input. The options and the adapter come from the sum of the input's
+// bytes, so that every input is tried in one fixed setting and a byte after the
+// GIF's trailer (never read) can pick another one:
 //
 //   bit 0      uniform mode (-u) or error diffusion
 //   bits 1..2  0 VGA 640 x 480, 1 VGA with -e (640 x 350), 2 VGA with -m20
@@ -20,43 +21,69 @@
 //   bit 7      screen gamma -a25
 //
 // The palette files are the ones the build makes beside the viewer and this
-// target (RAVO.MRV, URAVO.MRV); the loader finds them there the way it finds
-// them for ravo. Delays do not sleep here.
-#include <unistd.h>
-
+// target (RAVO.MRV, URAVO.MRV). Each is read once, at start; for every input
+// the viewer's palette loader is replaced by one that puts back a copy of the
+// tables that load built. Delays do not sleep here.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "common/options.h"
 #include "driver/run.h"
 #include "frontend/screens/screens.h"
+#include "palette/loader.h"
 #include "platform/console.h"
 #include "platform/devices.h"
+#include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/video.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace ravo;
 
+// The name the picture has in memory; no option begins with a letter.
+constexpr const char* kPictureName = "fuzz-input.gif";
+
+// What loading RAVO.MRV and URAVO.MRV built, kept for every run.
+palette::PaletteCopy diffusionPalette;
+palette::PaletteCopy uniformPalette;
+
 std::unique_ptr<platform::Screen> noneScreen;
-std::string scratchFolder;    // this process's own folder for the picture file
-std::string picturePath;      // absolute, for writing
-std::string pictureArgument;  // the same file relative to the working folder, for the viewer
-std::string console;          // the viewer's messages, dropped
+std::string console;  // the viewer's messages, dropped
+std::vector<uint8_t> picture;
 
 void noDelay(uint16_t) {}
 
-void removeScratchFolder() {
-  std::error_code ignored;
-  if (!scratchFolder.empty()) fs::remove_all(scratchFolder, ignored);
+[[noreturn]] void giveUp(const std::string& what) {
+  std::fprintf(stderr, "gif_fuzz: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// The viewer's palette loader for every input: the copy for the run's dither mode.
+int16_t putBackPalette(const char*, const char*) {
+  return palette::restorePaletteCopy(viewerOptions().uniformMode == 1 ? uniformPalette
+                                                                      : diffusionPalette);
+}
+
+// Loads one of the palette files beside this program and keeps what it built.
+void keepPalette(const char* name, int16_t uniformMode, palette::PaletteCopy& copy) {
+  driver::resetViewer();
+  console.clear();
+  platform::captureConsole(&console);
+  const int16_t result =
+      palette::loadPaletteFileForMode(platform::programPath(nullptr).c_str(), name, uniformMode);
+  platform::captureConsole(nullptr);
+  if (result != palette::kPaletteLoaded) {
+    giveUp(std::string(name) +
+           " does not load (the build makes it beside this program):" + console);
+  }
+  palette::copyLoadedPalette(copy);
+  driver::resetViewer();
 }
 
 // Every module of the viewer and the machine back to the state at program start.
@@ -79,44 +106,26 @@ int runQuietly(platform::AdapterKind kind, const std::vector<std::string>& args)
   return code;
 }
 
-[[noreturn]] void giveUp(const std::string& what) {
-  std::fprintf(stderr, "gif_fuzz: %s\n", what.c_str());
-  std::exit(1);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::setDelayHandler(noDelay);
   noneScreen = frontend::makeNoneScreen();
+  keepPalette("RAVO.MRV", 0, diffusionPalette);
+  keepPalette("URAVO.MRV", 1, uniformPalette);
+  driver::setPaletteLoader(putBackPalette);
 
-  std::error_code error;
-  std::string folderTemplate = (fs::temp_directory_path(error) / "ravo-gif-fuzz-XXXXXX").string();
-  if (error || mkdtemp(folderTemplate.data()) == nullptr) giveUp("cannot make a scratch folder");
-  scratchFolder = folderTemplate;
-  std::atexit(removeScratchFolder);
-  picturePath = scratchFolder + "/pic.gif";
-  // An argument beginning with '/' is the palette-file option, so the viewer gets
-  // the picture by a path relative to the working folder.
-  pictureArgument = fs::relative(picturePath, fs::current_path(), error).string();
-  if (error || pictureArgument.empty() || pictureArgument[0] == '/' || pictureArgument[0] == '-') {
-    giveUp("cannot name the scratch folder relative to the working folder");
-  }
-
-  // Both palette files must load, or every input would stop at the loader.
+  // Both copies must serve a run, or every input would stop at the loader.
   if (runQuietly(platform::AdapterKind::vgaColour, {"-r"}) != 0 ||
       runQuietly(platform::AdapterKind::vgaColour, {"-u", "-r"}) != 0) {
-    giveUp("RAVO.MRV and URAVO.MRV do not load (they are made by the build beside this program;" +
-           std::string(" run it from the build folder): ") + console);
+    giveUp("the kept palette tables do not serve a run: " + console);
   }
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen(picturePath.c_str(), "wb");
-  if (f == nullptr) giveUp("cannot write " + picturePath);
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) giveUp("cannot write " + picturePath);
-  std::fclose(f);
+  picture.assign(data, data + size);
+  platform::setMemoryFile(kPictureName, picture);
 
   unsigned selector = 0;
   for (size_t i = 0; i < size; ++i) selector += data[i];
@@ -144,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((selector & 1) == 0 && ((selector >> 3) & 7) == 7) kind = platform::AdapterKind::none;
   if (selector & 0x40) args.push_back("-v20");
   if (selector & 0x80) args.push_back("-a25");
-  args.push_back(pictureArgument);
+  args.push_back(kPictureName);
 
   runQuietly(kind, args);
   driver::resetViewer();
