@@ -1,15 +1,15 @@
 // fuzz/gif_fuzz.cpp — arbitrary bytes as the picture, through the whole run of
-// the viewer in this process: options, palette tables, header, colour table,
+// the viewer in this process: options, palette file, header, colour table,
 // dither entries, image descriptor, mode setting, LZW decoding, row dispatch and
 // interlace store, the renderers and the planar writes on the emulated adapter,
 // the beep, the key wait and the mode restore.
 //
-// Each input is handed to the viewer as a file that exists only in memory and
-// shown with the viewer's own entry point, ravo [options] FILE, on a screen that
-// shows nothing and always has a key; nothing is written to or read from disk
-// per input. The options and the adapter come from the sum of the input's
-// bytes, so that every input is tried in one fixed setting and a byte after the
-// GIF's trailer (never read) can pick another one:
+// Each input is handed to the viewer as a file that lives in memory
+// (platform::setMemoryFile), so nothing touches the disk, and shown with the
+// viewer's own run, ravo [options] pic.gif, on a screen that shows nothing and
+// always has a key. The options and the adapter come from the sum of
+// the input's bytes, so that every input is tried in one fixed setting and a
+// byte after the GIF's trailer (never read) can pick another one:
 //
 //   bit 0      uniform mode (-u) or error diffusion
 //   bits 1..2  0 VGA 640 x 480, 1 VGA with -e (640 x 350), 2 VGA with -m20
@@ -21,9 +21,10 @@
 //   bit 7      screen gamma -a25
 //
 // The palette files are the ones the build makes beside the viewer and this
-// target (RAVO.MRV, URAVO.MRV). Each is read once, at start; for every input
-// the viewer's palette loader is replaced by one that puts back a copy of the
-// tables that load built. Delays do not sleep here.
+// target (RAVO.MRV, URAVO.MRV); the loader finds them there the way it finds
+// them for ravo. What a palette file builds does not change between inputs, so
+// each is loaded once, at start, and a copy of its tables is put back before
+// every input of its dither mode. Delays do not sleep here.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -32,9 +33,9 @@
 #include <string>
 #include <vector>
 
-#include "common/options.h"
 #include "driver/run.h"
 #include "frontend/screens/screens.h"
+#include "gif/gif_file.h"
 #include "palette/loader.h"
 #include "platform/console.h"
 #include "platform/devices.h"
@@ -46,16 +47,10 @@ namespace {
 
 using namespace ravo;
 
-// The name the picture has in memory; no option begins with a letter.
-constexpr const char* kPictureName = "fuzz-input.gif";
-
-// What loading RAVO.MRV and URAVO.MRV built, kept for every run.
-palette::PaletteCopy diffusionPalette;
-palette::PaletteCopy uniformPalette;
+constexpr const char* kPictureName = "pic.gif";
 
 std::unique_ptr<platform::Screen> noneScreen;
 std::string console;  // the viewer's messages, dropped
-std::vector<uint8_t> picture;
 
 void noDelay(uint16_t) {}
 
@@ -64,15 +59,15 @@ void noDelay(uint16_t) {}
   std::exit(1);
 }
 
-// The viewer's palette loader for every input: the copy for the run's dither mode.
-int16_t putBackPalette(const char*, const char*) {
-  return palette::restorePaletteCopy(viewerOptions().uniformMode == 1 ? uniformPalette
-                                                                      : diffusionPalette);
-}
+// What loading RAVO.MRV and URAVO.MRV built.
+palette::PaletteCopy diffusionPalette;
+palette::PaletteCopy uniformPalette;
 
-// Loads one of the palette files beside this program and keeps what it built.
-void keepPalette(const char* name, int16_t uniformMode, palette::PaletteCopy& copy) {
-  driver::resetViewer();
+// Loads the palette file of a dither mode, as the viewer's options name it, and
+// keeps what it built.
+void keepPalette(int16_t uniformMode, palette::PaletteCopy& copy) {
+  palette::resetPalette();
+  const char* name = uniformMode == 1 ? "URAVO.MRV" : "RAVO.MRV";
   console.clear();
   platform::captureConsole(&console);
   const int16_t result =
@@ -80,30 +75,10 @@ void keepPalette(const char* name, int16_t uniformMode, palette::PaletteCopy& co
   platform::captureConsole(nullptr);
   if (result != palette::kPaletteLoaded) {
     giveUp(std::string(name) +
-           " does not load (the build makes it beside this program):" + console);
+           " does not load (the build makes it beside this program): " + console);
   }
   palette::copyLoadedPalette(copy);
-  driver::resetViewer();
-}
-
-// Every module of the viewer and the machine back to the state at program start.
-void resetEverything(platform::AdapterKind kind) {
-  driver::resetViewer();
-  platform::powerOn(kind);
-  platform::attachScreen(noneScreen.get());
-}
-
-// Runs the viewer over args (argv[0] added) with its messages captured; the exit code.
-int runQuietly(platform::AdapterKind kind, const std::vector<std::string>& args) {
-  resetEverything(kind);
-  std::vector<const char*> argv = {"ravo"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  console.clear();
-  platform::captureConsole(&console);
-  const int code = driver::runViewer(static_cast<int>(argv.size()), argv.data());
-  platform::captureConsole(nullptr);
-  platform::attachScreen(nullptr);
-  return code;
+  palette::resetPalette();
 }
 
 }  // namespace
@@ -111,21 +86,14 @@ int runQuietly(platform::AdapterKind kind, const std::vector<std::string>& args)
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::setDelayHandler(noDelay);
   noneScreen = frontend::makeNoneScreen();
-  keepPalette("RAVO.MRV", 0, diffusionPalette);
-  keepPalette("URAVO.MRV", 1, uniformPalette);
-  driver::setPaletteLoader(putBackPalette);
-
-  // Both copies must serve a run, or every input would stop at the loader.
-  if (runQuietly(platform::AdapterKind::vgaColour, {"-r"}) != 0 ||
-      runQuietly(platform::AdapterKind::vgaColour, {"-u", "-r"}) != 0) {
-    giveUp("the kept palette tables do not serve a run: " + console);
-  }
+  // Both palette files must load, or every input would stop at the loader.
+  keepPalette(0, diffusionPalette);
+  keepPalette(1, uniformPalette);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  picture.assign(data, data + size);
-  platform::setMemoryFile(kPictureName, picture);
+  platform::setMemoryFile(kPictureName, std::vector<uint8_t>(data, data + size));
 
   unsigned selector = 0;
   for (size_t i = 0; i < size; ++i) selector += data[i];
@@ -155,7 +123,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (selector & 0x80) args.push_back("-a25");
   args.push_back(kPictureName);
 
-  runQuietly(kind, args);
-  driver::resetViewer();
+  driver::resetViewerKeepingPalette();
+  if (palette::restorePaletteCopy((selector & 1) != 0 ? uniformPalette : diffusionPalette) !=
+      palette::kPaletteLoaded) {
+    giveUp("no memory to put the palette tables back");
+  }
+  platform::powerOn(kind);
+  platform::attachScreen(noneScreen.get());
+  std::vector<const char*> argv = {"ravo"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  console.clear();
+  platform::captureConsole(&console);
+  driver::runViewerWithPaletteLoaded(static_cast<int>(argv.size()), argv.data());
+  platform::captureConsole(nullptr);
+  platform::attachScreen(nullptr);
+  gif::closeGifFile();
   return 0;
 }

@@ -1,9 +1,10 @@
 // fuzz/palette_fuzz.cpp — arbitrary bytes as a Morva palette file.
 //
-// Each input is handed to the viewer's loader as a file that exists only in
-// memory (nothing is written to disk) and loaded twice: for error diffusion and for uniform mode
-// (the file's dither-mode byte decides which of the two it passes). What a load builds is then put
-// to use the way a picture would use it:
+// Each input is handed to the loader as a file that lives in memory
+// (platform::setMemoryFile), so nothing touches the disk, and loaded with the
+// viewer's loader twice: for error diffusion and for uniform mode (the
+// file's dither-mode byte decides which of the two it passes). What a load
+// builds is then put to use the way a picture would use it:
 //
 //   error diffusion: the graphics mode and the 16 colours are set, and rows of
 //   a colour table that runs through the cube are diffused through the lookup
@@ -14,6 +15,7 @@
 //   then a row of those entries is drawn with the ordered dither.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,10 +35,7 @@ namespace {
 
 using namespace ravo;
 
-// The name the input has in memory.
 constexpr const char* kPaletteName = "FUZZ.MRV";
-
-std::vector<uint8_t> paletteFile;
 std::string console;  // the loader's messages, dropped
 
 // Back to program start, but for the palette tables just loaded, with the
@@ -111,8 +110,7 @@ void useSimplices(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  paletteFile.assign(data, data + size);
-  platform::setMemoryFile(kPaletteName, paletteFile);
+  platform::setMemoryFile(kPaletteName, std::vector<uint8_t>(data, data + size));
 
   console.clear();
   platform::captureConsole(&console);

@@ -25,54 +25,26 @@ void noteRefusal(const char* path, int error) {
   refusedError = error;
 }
 
-// The files that exist only in memory (setMemoryFile): a few slots, a slot
-// with an empty name free.
-struct MemoryFile {
-  std::string name;
-  std::vector<uint8_t> bytes;
-};
-constexpr int kMemoryFileSlots = 4;
-MemoryFile memoryFiles[kMemoryFileSlots];
-
-const MemoryFile* findMemoryFile(const char* path) {
-  if (path == nullptr) return nullptr;
-  for (const MemoryFile& file : memoryFiles) {
-    if (!file.name.empty() && file.name == path && !file.bytes.empty()) return &file;
-  }
-  return nullptr;
-}
+// The file that exists only in memory (setMemoryFile).
+std::string memoryFileName;
+std::vector<uint8_t> memoryFileBytes;
 
 }  // namespace
 
-bool setMemoryFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  if (name.empty()) {
-    for (MemoryFile& file : memoryFiles) file = MemoryFile{};
-    return true;
-  }
-  MemoryFile* slot = nullptr;
-  for (MemoryFile& file : memoryFiles) {
-    if (file.name == name) {
-      slot = &file;
-      break;
-    }
-    if (slot == nullptr && file.name.empty()) slot = &file;
-  }
-  if (slot == nullptr) return false;
-  if (bytes.empty()) {
-    *slot = MemoryFile{};
-  } else {
-    slot->name = name;
-    slot->bytes.assign(bytes.begin(), bytes.end());
-  }
-  return true;
+void setMemoryFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  memoryFileName = name;
+  memoryFileBytes = name.empty() ? std::vector<uint8_t>{} : bytes;
 }
 
 std::FILE* openReadOnly(const char* path) {
-  if (const MemoryFile* file = findMemoryFile(path)) {
-    // Read only, so the bytes are never written through the stream.
+  if (!memoryFileName.empty() && path != nullptr && memoryFileName == path) {
+    // Read only, so the bytes are never written through the stream. An empty
+    // file is a stream over no bytes (fmemopen wants a buffer even for those).
+    static char noBytes[1];
     refusedPath.clear();
     refusedError = 0;
-    return fmemopen(const_cast<uint8_t*>(file->bytes.data()), file->bytes.size(), "rb");
+    return memoryFileBytes.empty() ? fmemopen(noBytes, 0, "rb")
+                                   : fmemopen(memoryFileBytes.data(), memoryFileBytes.size(), "rb");
   }
   // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none
   // comes. Reads are blocking again once it is open: a FIFO or a pipe with a

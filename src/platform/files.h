@@ -16,12 +16,8 @@ std::FILE* openReadOnly(const char* path);
 
 // A file that exists only in memory: while it is set, openReadOnly(name) reads a
 // copy of these bytes instead of any file of that name. For palette files made
-// at run time, so that nothing is written to disk, and for hosts that hand the
-// viewer its picture and palette files from memory (the fuzz targets). Up to
-// four names at a time: setting a name again replaces its bytes, empty bytes
-// remove that name, and an empty name removes them all. False when all four
-// slots hold other names (nothing changes then).
-bool setMemoryFile(const std::string& name, const std::vector<uint8_t>& bytes);
+// at run time, so that nothing is written to disk. An empty name removes it.
+void setMemoryFile(const std::string& name, const std::vector<uint8_t>& bytes);
 
 // Why the latest openReadOnly failed: its errno (0 when it succeeded, or none was
 // tried since forgetOpenRefusal), and the path in path. A missing file after a
