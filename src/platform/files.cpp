@@ -43,9 +43,8 @@ std::FILE* openReadOnly(const char* path) {
     static char noBytes[1];
     refusedPath.clear();
     refusedError = 0;
-    return memoryFileBytes.empty()
-               ? fmemopen(noBytes, 0, "rb")
-               : fmemopen(memoryFileBytes.data(), memoryFileBytes.size(), "rb");
+    return memoryFileBytes.empty() ? fmemopen(noBytes, 0, "rb")
+                                   : fmemopen(memoryFileBytes.data(), memoryFileBytes.size(), "rb");
   }
   // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none
   // comes. Reads are blocking again once it is open: a FIFO or a pipe with a
