@@ -4,10 +4,11 @@
 
 Page: from the moment the picture is dropped on the page to the last rows of
 the finished screen reaching the page, and of that the drawing alone (from the
-switch to graphics); the median and the fastest of N runs in headless Chromium. Native: the whole run of ravo --display=none with the
-same options, median and fastest of N, and the same less the 200 ms that the
-beep's two pauses take before the key wait. The page is the one the web tests
-build (build/web/page) unless --page names another."""
+switch to graphics); the median and the fastest of N runs in headless Chromium.
+Native: the whole run of ravo --display=none with the same options (a process
+started, the picture drawn; that screen makes no pauses for the beep and no key
+wait), median and fastest of N. The page is the one the web tests build
+(build/web/page) unless --page names another."""
 
 import argparse
 import os
@@ -23,9 +24,6 @@ sys.path.insert(0, os.path.join(REPO, "web"))
 
 import browser  # noqa: E402
 import serve  # noqa: E402
-
-BEEP_PAUSES_MS = 200
-
 
 def page_times(folder, picture, options, runs):
     server, url = serve.serve(folder, 0)
@@ -94,8 +92,6 @@ def main():
         statistics.median(drawing), min(drawing)))
     print("native, whole run:             median %.0f ms, fastest %.0f ms" % (
         statistics.median(native), min(native)))
-    print("native, less the beep's pauses: median %.0f ms, fastest %.0f ms" % (
-        statistics.median(native) - BEEP_PAUSES_MS, min(native) - BEEP_PAUSES_MS))
 
 
 if __name__ == "__main__":

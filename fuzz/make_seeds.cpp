@@ -6,9 +6,9 @@
 // GIF seeds: small pictures of the shapes the viewer meets (a colour table of
 // 2..256 entries, interlaced and not, odd heights, rows wider than the screen, a
 // local colour table, an extension holding the byte 2Ch, codes beyond the
-// table, data cut short). gif_fuzz picks its options from the sum of an input's
-// bytes, so each picture is written several times with one byte after its
-// trailer that makes the sum select another setting.
+// table, data cut short, data that go on long after the image). gif_fuzz picks its options from the
+// sum of an input's bytes, so each picture is written several times with one byte after its trailer
+// that makes the sum select another setting.
 //
 // Palette seeds: files for both modes, with few colours and with 16, with the
 // lookup table whole and cut short, with simplex records that are leaves and
@@ -20,6 +20,7 @@
 
 #include "palette/loader.h"
 #include "support/gif_writer.h"
+#include "support/long_data.h"
 #include "support/morva_file.h"
 #include "support/tiny_morva.h"
 #include "support/uniform_fixture.h"
@@ -124,6 +125,13 @@ void writeGifSeeds(const std::string& folder) {
   cut.data = data;
   cut.trailer = false;
   writeGifSeed(folder, "cut-short-24x6", ravo::test::gifFile(cut));
+
+  // A 1 x 1 image whose 2000 bytes of data decode to about 2.3 M pixels, each
+  // handed on as a row of its own: the data go on long after the screen is full.
+  const ravo::test::LongData longData = ravo::test::longImageData(2000, 2154);
+  writeGifSeed(folder, "long-data-1x1", ravo::test::longDataGif(1, 1, false, longData.data));
+  writeGifSeed(folder, "long-data-interlaced-1x1",
+               ravo::test::longDataGif(1, 1, true, longData.data));
 }
 
 void writePaletteSeeds(const std::string& folder) {

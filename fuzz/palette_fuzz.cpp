@@ -1,7 +1,8 @@
 // fuzz/palette_fuzz.cpp — arbitrary bytes as a Morva palette file.
 //
-// Each input is written to a file in a scratch folder of this process and loaded
-// with the viewer's loader twice: for error diffusion and for uniform mode (the
+// Each input is handed to the loader as a file that lives in memory
+// (platform::setMemoryFile), so nothing touches the disk, and loaded with the
+// viewer's loader twice: for error diffusion and for uniform mode (the
 // file's dither-mode byte decides which of the two it passes). What a load
 // builds is then put to use the way a picture would use it:
 //
@@ -12,15 +13,10 @@
 //   the input's last bytes, is located in the simplices (locateSimplex,
 //   simplexCoordinates) and given its dither entry at each quantisation level;
 //   then a row of those entries is drawn with the ordered dither.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "display/mode.h"
@@ -28,6 +24,7 @@
 #include "palette/hardware.h"
 #include "palette/loader.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/video.h"
 #include "render/diffuse.h"
 #include "render/ordered.h"
@@ -36,22 +33,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace ravo;
 
-std::string scratchFolder;
-std::string palettePath;
+constexpr const char* kPaletteName = "FUZZ.MRV";
 std::string console;  // the loader's messages, dropped
-
-void removeScratchFolder() {
-  std::error_code ignored;
-  if (!scratchFolder.empty()) fs::remove_all(scratchFolder, ignored);
-}
-
-[[noreturn]] void giveUp(const std::string& what) {
-  std::fprintf(stderr, "palette_fuzz: %s\n", what.c_str());
-  std::exit(1);
-}
 
 // Back to program start, but for the palette tables just loaded, with the
 // graphics mode set on a VGA and the loaded palette's colours made visible.
@@ -124,28 +109,14 @@ void useSimplices(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::error_code error;
-  std::string folderTemplate =
-      (fs::temp_directory_path(error) / "ravo-palette-fuzz-XXXXXX").string();
-  if (error || mkdtemp(folderTemplate.data()) == nullptr) giveUp("cannot make a scratch folder");
-  scratchFolder = folderTemplate;
-  std::atexit(removeScratchFolder);
-  palettePath = scratchFolder + "/FUZZ.MRV";
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen(palettePath.c_str(), "wb");
-  if (f == nullptr) giveUp("cannot write " + palettePath);
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) giveUp("cannot write " + palettePath);
-  std::fclose(f);
+  platform::setMemoryFile(kPaletteName, std::vector<uint8_t>(data, data + size));
 
   console.clear();
   platform::captureConsole(&console);
   for (bool uniform : {false, true}) {
     driver::resetViewer();
-    if (palette::loadPaletteFileForMode("ravo", palettePath.c_str(), uniform ? 1 : 0) !=
+    if (palette::loadPaletteFileForMode("ravo", kPaletteName, uniform ? 1 : 0) !=
         palette::kPaletteLoaded)
       continue;
     if (uniform) {

@@ -147,19 +147,50 @@ int runPicture(const char* source) {
   return failPicture(kExitDone);
 }
 
+// The whole run; the palette file is loaded when loadPalette is set, else it must
+// be loaded already.
+int runViewerLoading(int argc, const char* const* argv, bool loadPalette) {
+  platform::consolePrintf("%s\n", kBannerLine1);
+  platform::consolePrintf("%s\n\n", kBannerLine2);
+
+  const int sourceIndex = parseOptions(argc, argv);
+  if (sourceIndex < 0) return finish(kExitFailed);
+  const ViewerOptions& opt = viewerOptions();
+
+  if (sourceIndex >= argc && opt.cubeTest == 0) {
+    platform::consolePrintf(" %s\n\n", "Syntax is: ravo [options] source");
+    for (const char* line : kUsageLines) platform::consolePrintf("%s\n", line);
+    return finish(kExitDone);
+  }
+
+  if (loadPalette) {
+    const std::string programPath = platform::programPath(argc > 0 ? argv[0] : nullptr);
+    if (palette::loadPaletteFile(programPath.c_str(), opt.paletteName) < 0) {
+      return finish(kExitFailed);
+    }
+  }
+
+  if (opt.cubeTest == 1) return runTestPattern();
+  return runPicture(argv[sourceIndex]);
+}
+
 }  // namespace
 
-void resetViewer() {
+void resetViewerKeepingPalette() {
   gif::closeGifFile();
   resetOptions();
   gif::resetGifHeader();
   gif::resetLzwDecoder();
   resetRowDispatch();
-  palette::resetPalette();
   display::resetVideoMode();
   render::clearDitherEntries();
   render::clearDiffuseSourcesForTests();
   render::resetRenderer();
+}
+
+void resetViewer() {
+  resetViewerKeepingPalette();
+  palette::resetPalette();
 }
 
 void beep() {
@@ -176,26 +207,11 @@ void waitKey() {
 }
 
 int runViewer(int argc, const char* const* argv) {
-  platform::consolePrintf("%s\n", kBannerLine1);
-  platform::consolePrintf("%s\n\n", kBannerLine2);
+  return runViewerLoading(argc, argv, true);
+}
 
-  const int sourceIndex = parseOptions(argc, argv);
-  if (sourceIndex < 0) return finish(kExitFailed);
-  const ViewerOptions& opt = viewerOptions();
-
-  if (sourceIndex >= argc && opt.cubeTest == 0) {
-    platform::consolePrintf(" %s\n\n", "Syntax is: ravo [options] source");
-    for (const char* line : kUsageLines) platform::consolePrintf("%s\n", line);
-    return finish(kExitDone);
-  }
-
-  const std::string programPath = platform::programPath(argc > 0 ? argv[0] : nullptr);
-  if (palette::loadPaletteFile(programPath.c_str(), opt.paletteName) < 0) {
-    return finish(kExitFailed);
-  }
-
-  if (opt.cubeTest == 1) return runTestPattern();
-  return runPicture(argv[sourceIndex]);
+int runViewerWithPaletteLoaded(int argc, const char* const* argv) {
+  return runViewerLoading(argc, argv, false);
 }
 
 }  // namespace ravo::driver

@@ -71,6 +71,9 @@ uint8_t decodeStack[kMaxCodes];
 uint16_t lengthTable[kMaxCodes];
 uint64_t positionTable[kMaxCodes];
 uint64_t shortString[kMaxCodes];
+// Whether a decode has written the tables since they were last cleared: a reset
+// of tables no decode touched leaves their pages untouched too.
+bool tablesWritten = false;
 
 inline uint64_t load8(const uint8_t* p) {
   uint64_t v;
@@ -399,6 +402,7 @@ int16_t decodeImage(uint16_t width, RowSink sink) {
   const int16_t minCodeSize = readByte();
   if (minCodeSize < 0) return kDecodeNoCodeSize;
   if (minCodeSize < 2 || minCodeSize > 9) return kDecodeBadCodeSize;
+  tablesWritten = true;
   startTable(int32_t{1} << minCodeSize);
 
   const uint64_t capacity = width + 2 * kHistory + 2 * kSlack;
@@ -411,12 +415,15 @@ int16_t decodeImage(uint16_t width, RowSink sink) {
 }
 
 void resetLzwDecoder() {
-  std::memset(prefixTable, 0, sizeof prefixTable);
-  std::memset(suffixTable, 0, sizeof suffixTable);
-  std::memset(decodeStack, 0, sizeof decodeStack);
-  std::memset(lengthTable, 0, sizeof lengthTable);
-  std::memset(positionTable, 0, sizeof positionTable);
-  std::memset(shortString, 0, sizeof shortString);
+  if (tablesWritten) {
+    std::memset(prefixTable, 0, sizeof prefixTable);
+    std::memset(suffixTable, 0, sizeof suffixTable);
+    std::memset(decodeStack, 0, sizeof decodeStack);
+    std::memset(lengthTable, 0, sizeof lengthTable);
+    std::memset(positionTable, 0, sizeof positionTable);
+    std::memset(shortString, 0, sizeof shortString);
+    tablesWritten = false;
+  }
   dataPosition = dataEnd = 0;
   dataEnded = false;
 }

@@ -45,7 +45,6 @@ constexpr char kMagic[5] = {'M', 'O', 'R', 'V', 'A'};
 constexpr int kMaxColours = 16;
 constexpr int kTableBytes = 65536;
 constexpr int kBlockBytes = 32;
-constexpr int kBlockCount = kTableBytes / kBlockBytes;
 constexpr int kStartSlots = 12;
 // Offsets of the four split weights inside a record as the file stores it.
 constexpr int kSplitWeightOffsets[4] = {38, 40, 42, 44};
@@ -78,15 +77,23 @@ SimplexRecord* records[kMaxSimplexRecords + 1];
 int16_t recordCount = 0;
 int16_t startTable[kStartSlots];
 
-// Lookup-table decoder state.
-int16_t runCount = 0;                // copies left in the current run
-uint8_t runValue = 0;                // the delta of the current run
-uint8_t previousBlock[kBlockBytes];  // the block decoded last
-uint16_t writePosition = 0;          // the next table byte, an offset from the table's base
+// The palette file as one read brings it in: at most the header, 16 colours and
+// a run pair for every table byte (the longest file any part of which is read;
+// simplex records take less), so that the loader reads from memory.
+constexpr size_t kMaxFileBytes = 16 + 3 * kMaxColours + 2 * kTableBytes;
+struct FileBytes {
+  uint8_t data[kMaxFileBytes];
+  size_t size;  // bytes read
+  size_t at;    // the next byte to take
+};
+FileBytes fileBytes;
 
-// Reads count bytes; true when all of them came.
-bool readBytes(std::FILE* file, void* into, size_t count) {
-  return std::fread(into, 1, count, file) == count;
+// The next count bytes of the file; true when all of them are there.
+bool readBytes(FileBytes& in, void* into, size_t count) {
+  if (in.size - in.at < count) return false;
+  std::memcpy(into, in.data + in.at, count);
+  in.at += count;
+  return true;
 }
 
 // Prints the message for a file that is not a palette file.
@@ -135,27 +142,31 @@ void releaseTable() {
   lookupTable = nullptr;
 }
 
-// The next 32 table bytes: run pairs (count, delta) applied to the block before.
-// False when the file ends first.
-bool readLutBlock(std::FILE* file) {
-  for (int j = 0; j < kBlockBytes; ++j) {
-    const int16_t c = runCount;
-    runCount = s16(runCount - 1);
-    if (c <= 0) {
-      uint8_t pair[2];  // count, value
-      if (!readBytes(file, pair, sizeof pair)) return false;
-      runCount = s16(pair[0] - 1);
-      runValue = pair[1];
-    }
-    const uint8_t b = lowByte(previousBlock[j] + runValue);
-    lookupTable[writePosition] = b;
-    writePosition = u16(writePosition + 1);
-    previousBlock[j] = b;
+// The 65536 table bytes from the run pairs (count, delta) that follow the
+// colours: a pair stands for count copies of its delta (a count of 0 for one),
+// and each table byte is its delta plus the table byte 32 positions earlier (0
+// for the first 32). Runs go on across the 32-byte blocks; what follows the pair
+// that gives the last byte is not read. False when the pairs end first.
+bool decodeLookupTable(FileBytes& in) {
+  // The delta bytes first, run by run.
+  uint32_t position = 0;
+  while (position < kTableBytes) {
+    if (in.size - in.at < 2) return false;  // no whole pair left
+    const uint32_t count = in.data[in.at] == 0 ? 1u : in.data[in.at];
+    const uint8_t delta = in.data[in.at + 1];
+    in.at += 2;
+    const uint32_t end = position + count < kTableBytes ? position + count : kTableBytes;
+    std::memset(lookupTable + position, delta, end - position);
+    position = end;
+  }
+  // Then each byte from the second block on adds the finished byte above it.
+  for (uint32_t i = kBlockBytes; i < kTableBytes; ++i) {
+    lookupTable[i] = lowByte(lookupTable[i] + lookupTable[i - kBlockBytes]);
   }
   return true;
 }
 
-int16_t loadSimplexRecords(std::FILE* file) {
+int16_t loadSimplexRecords(FileBytes& file) {
   releaseTable();
   releaseRecords();
   for (int16_t k = 1; k <= kMaxSimplexRecords; ++k) {
@@ -179,7 +190,7 @@ int16_t loadSimplexRecords(std::FILE* file) {
   return kPaletteLoaded;
 }
 
-int16_t loadLookupTable(std::FILE* file) {
+int16_t loadLookupTable(FileBytes& file) {
   releaseTable();
   releaseRecords();
   tableBlock = static_cast<uint8_t*>(platform::heapAllocate(kTableBytes + 16));
@@ -189,22 +200,15 @@ int16_t loadLookupTable(std::FILE* file) {
   }
   const uintptr_t blockStart = reinterpret_cast<uintptr_t>(tableBlock);
   lookupTable = tableBlock + (16 - (blockStart & 15));
-  runCount = 0;
-  runValue = 0;
-  std::memset(previousBlock, 0, sizeof previousBlock);
-  writePosition = 0;
-  for (int block = 0; block < kBlockCount; ++block) {
-    if (!readLutBlock(file)) {
-      platform::consolePrintf("\n LookUp Table Load Error");
-      return kPaletteTableTooShort;
-    }
+  if (!decodeLookupTable(file)) {
+    platform::consolePrintf("\n LookUp Table Load Error");
+    return kPaletteTableTooShort;
   }
   return kPaletteLoaded;
 }
 
-// Everything after the file was opened: header, colours, then the table or the
-// records. The caller closes the file.
-int16_t readPaletteFile(std::FILE* file, const char* paletteName, int16_t uniformMode) {
+// Everything in the file's bytes: header, colours, then the table or the records.
+int16_t readPaletteFile(FileBytes& file, const char* paletteName, int16_t uniformMode) {
   // The header, 16 bytes. A file that ends anywhere inside it, or inside its
   // colours, is no palette file: its values would be undefined.
   char magic[5];
@@ -264,9 +268,11 @@ int16_t loadPaletteFileForMode(const char* programPath, const char* paletteName,
     platform::consolePrintf("\n Morva File %s not found", shownName(paletteName).c_str());
     return kPaletteNotFound;
   }
-  const int16_t result = readPaletteFile(file, paletteName, uniformMode);
+  // One read, then the file is closed: everything else works on its bytes.
+  fileBytes.size = std::fread(fileBytes.data, 1, sizeof fileBytes.data, file);
+  fileBytes.at = 0;
   std::fclose(file);
-  return result;
+  return readPaletteFile(fileBytes, paletteName, uniformMode);
 }
 
 void freeLookupTable() {
@@ -304,10 +310,6 @@ void resetPalette() {
   releaseTable();
   releaseRecords();
   std::memset(startTable, 0, sizeof startTable);
-  runCount = 0;
-  runValue = 0;
-  std::memset(previousBlock, 0, sizeof previousBlock);
-  writePosition = 0;
 }
 
 const PaletteColour* paletteColours() {

@@ -37,12 +37,14 @@ void setMemoryFile(const std::string& name, const std::vector<uint8_t>& bytes) {
 }
 
 std::FILE* openReadOnly(const char* path) {
-  if (!memoryFileName.empty() && path != nullptr && memoryFileName == path &&
-      !memoryFileBytes.empty()) {
-    // Read only, so the bytes are never written through the stream.
+  if (!memoryFileName.empty() && path != nullptr && memoryFileName == path) {
+    // Read only, so the bytes are never written through the stream. An empty
+    // file is a stream over no bytes (fmemopen wants a buffer even for those).
+    static char noBytes[1];
     refusedPath.clear();
     refusedError = 0;
-    return fmemopen(memoryFileBytes.data(), memoryFileBytes.size(), "rb");
+    return memoryFileBytes.empty() ? fmemopen(noBytes, 0, "rb")
+                                   : fmemopen(memoryFileBytes.data(), memoryFileBytes.size(), "rb");
   }
   // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none
   // comes. Reads are blocking again once it is open: a FIFO or a pipe with a

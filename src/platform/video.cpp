@@ -36,6 +36,20 @@ uint8_t registers[9];
 // adapter.rowBegin + notedRowSize); 0 when none is.
 uint32_t notedRowSize = 0;
 
+// Screen memory from writtenEnd on is all zero: no write since the last clear
+// reached it. A mode set clears only what lies below, so that a picture of a few
+// rows costs no clear of all 256 KB (nor of the pages never touched).
+uint32_t writtenEnd = 0;
+
+void noteWrittenUpTo(uint32_t end) {
+  if (end > writtenEnd) writtenEnd = end > 65536 ? 65536 : end;
+}
+
+void clearMemory() {
+  std::memset(adapter.memory, 0, writtenEnd * sizeof adapter.memory[0]);
+  writtenEnd = 0;
+}
+
 // The row whose writes the screen has not been told about yet.
 bool rowPending = false;
 uint16_t pendingRow = 0;
@@ -106,7 +120,7 @@ void setMode(uint8_t mode) {
   } else {
     width = 0, height = 0, bytesPerLine = 0;
   }
-  std::memset(adapter.memory, 0, sizeof adapter.memory);
+  clearMemory();
   resetGraphicsController();
   loadDefaultPalette();
   rowPending = false;
@@ -179,12 +193,14 @@ void rowChanged(uint16_t offset) {
   // Further writes to this row need no bookkeeping.
   adapter.rowBegin = static_cast<uint32_t>(row) * bytesPerLine;
   notedRowSize = bytesPerLine;
+  noteWrittenUpTo(adapter.rowBegin + notedRowSize);
   updateInlineWrites();
 }
 
 void writeOutOfLine(uint16_t offset, uint8_t value) {
   detail::Adapter& a = adapter;
   if (static_cast<uint32_t>(offset) - a.rowBegin >= notedRowSize) rowChanged(offset);
+  noteWrittenUpTo(uint32_t{offset} + 1);
   // Write mode 0: rotate the CPU byte, let Set/Reset replace it in the enabled
   // planes, then combine it with the latches.
   const uint32_t rotated = ((value >> a.rotateCount) | (value << (8 - a.rotateCount))) & 0xFFu;
@@ -221,7 +237,7 @@ void powerOn(AdapterKind k) {
   kind = k;
   currentMode = 3;
   width = height = bytesPerLine = 0;
-  std::memset(adapter.memory, 0, sizeof adapter.memory);
+  clearMemory();
   resetGraphicsController();
   loadDefaultPalette();
   rowPending = false;

@@ -23,36 +23,6 @@ struct Axes {
 constexpr Axes kDiffusedAxes[3] = {{1, 2}, {0, 2}, {0, 1}};
 constexpr Axes kOrderedAxes[3] = {{2, 1}, {2, 0}, {1, 0}};
 
-int16_t paletteComponent(uint8_t index, int k) {
-  const palette::PaletteColour& c = palette::paletteColours()[index & 15];
-  return k == 0 ? c.r : k == 1 ? c.g : c.b;
-}
-
-// The desired colours of area row y, into entries 0..w-1 of an error row.
-void loadRampRow(ErrorCell* cells, const Rect& area, int16_t y, int16_t channel, int16_t value) {
-  const int16_t w = s16(area.right - area.left);
-  for (int16_t x = 0; x < w; ++x) {
-    cubeRampColour(area, channel, value, s16(area.left + x), y, cells[x].c);
-  }
-}
-
-// One pixel of the ramp: the accumulator already holds the desired colour plus
-// the error pushed to it.
-void drawRampPixel(ErrorCell* cur, ErrorCell* next, int16_t x, bool forward) {
-  ErrorCell& cell = cur[x];
-  for (int16_t& component : cell.c) component = clampByte(component);
-  const uint8_t p = lookupNearest(cell.c);
-  indexRow()[x] = p;
-  for (int k = 0; k < 3; ++k) {
-    const int16_t error = s16(cell.c[k] - paletteComponent(p, k));
-    if (forward) {
-      spreadErrorForward(&cell.c[k], &next[x].c[k], error);
-    } else {
-      spreadErrorBackward(&cell.c[k], &next[x].c[k], error);
-    }
-  }
-}
-
 }  // namespace
 
 void cubeRampColour(const Rect& area, int16_t channel, int16_t value, int16_t x, int16_t y,
@@ -80,22 +50,25 @@ void cubeTestDiffused(Rect area, int16_t channel, int16_t value) {
   const int16_t h = s16(area.bottom - area.top);
   if (w <= 0 || w > kMaxColumns || h <= 0 || channel < 0 || channel > 2) return;
 
-  // Error row (y AND 1) is the current row of screen row y.
-  loadRampRow(errorRow(area.top & 1), area, area.top, channel, value);
-  loadRampRow(errorRow((area.top + 1) & 1), area, s16(area.top + 1), channel, value);
+  // The error rows start clear: the first row aims at the ramp alone, and each
+  // later row at the ramp plus the error pushed down to it.
+  clearErrorRow(errorRow(area.top & 1), w);
+  clearErrorRow(errorRow((area.top + 1) & 1), w);
+  // The ramp across is the same on every row; the one down, the same along a row.
+  uint8_t rgb[3 * kMaxColumns];
+  for (int16_t x = 0; x < w; ++x) {
+    int16_t colour[3];
+    cubeRampColour(area, channel, value, s16(area.left + x), area.top, colour);
+    for (int k = 0; k < 3; ++k) rgb[3 * x + k] = lowByte(colour[k]);
+  }
+  const int down = kDiffusedAxes[channel].down;
   display::beginPlanarWrite();
   for (int16_t y = area.top; y < area.bottom; ++y) {
-    ErrorCell* cur = errorRow(y & 1);
-    ErrorCell* next = errorRow((y & 1) ^ 1);
-    if ((y & 1) == 0) {
-      for (int16_t x = 0; x < w; ++x) drawRampPixel(cur, next, x, true);
-    } else {
-      for (int16_t x = s16(w - 1); x >= 0; --x) drawRampPixel(cur, next, x, false);
-    }
+    int16_t colour[3];
+    cubeRampColour(area, channel, value, area.left, y, colour);
+    for (int16_t x = 0; x < w; ++x) rgb[3 * x + down] = lowByte(colour[down]);
+    diffuseColumnColours(rgb, w, y);
     display::writeScanline(asUnsigned(area.left), asUnsigned(y), indexRow(), asUnsigned(w));
-    // The row's colours two rows on replace what this row used; the error already
-    // pushed into the next row stays.
-    loadRampRow(cur, area, s16(y + 2), channel, value);
   }
   display::endPlanarWrite();
 }

@@ -111,11 +111,26 @@ constexpr int32_t clampComponent(int32_t v) {
   return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
-// Everything the row loop reads and writes besides the rows, in one place, so
-// that one register reaches all of it.
+// [c][sum + kSumOffset] for component c.
+struct SumTables {
+  SumEntry entry[3][kSumEntries];
+};
+constexpr SumTables makeSumTables() {
+  SumTables t{};
+  for (int c = 0; c < 3; ++c) {
+    for (int i = 0; i < kSumEntries; ++i) {
+      const int32_t value = clampComponent(i - kSumOffset);
+      const int32_t part = c == 0 ? value >> 3 : c == 1 ? (value & 0xFC) << 3 : (value & 0xF8) << 8;
+      t.entry[c][i] = SumEntry{u16(part), u16(16 * value)};
+    }
+  }
+  return t;
+}
+constexpr SumTables kSums = makeSumTables();
+
+// Everything else the row loop reads and writes besides the rows, in one place,
+// so that one register reaches all of it.
 struct RowState {
-  // [c][sum + kSumOffset] for component c.
-  SumEntry sums[3][kSumEntries];
   // What depends on the palette, made again when the palette changes.
   palette::PaletteColour taken[16];  // the palette the tables were made for
   bool made;
@@ -132,18 +147,18 @@ struct RowState {
   int16_t errors[kErrorRowEntries];
 };
 
-RowState makeRowState() {
-  RowState st{};
-  for (int c = 0; c < 3; ++c) {
-    for (int i = 0; i < kSumEntries; ++i) {
-      const int32_t value = clampComponent(i - kSumOffset);
-      const int32_t part = c == 0 ? value >> 3 : c == 1 ? (value & 0xFC) << 3 : (value & 0xF8) << 8;
-      st.sums[c][i] = SumEntry{u16(part), u16(16 * value)};
-    }
-  }
-  return st;
+RowState state;
+
+// shareNext of every error -255..255, by error + 255.
+struct NextShares {
+  int8_t ofError[511];
+};
+constexpr NextShares makeNextShares() {
+  NextShares t{};
+  for (int32_t e = -255; e <= 255; ++e) t.ofError[e + 255] = s8(shareNext(e));
+  return t;
 }
-RowState state = makeRowState();
+constexpr NextShares kNextShares = makeNextShares();
 
 bool samePalette(const palette::PaletteColour* a, const palette::PaletteColour* b) {
   for (int p = 0; p < 16; ++p) {
@@ -164,8 +179,8 @@ void takePalette(const palette::PaletteColour* pal) {
     st.chosen[p][2] = clampByte(pal[p].b);
     st.chosen[p][3] = 0;
     for (int c = 0; c < 3; ++c) {
-      for (int v = 0; v < 256; ++v)
-        st.remainder[c][16 * v + p] = s8(shareNext(v - st.chosen[p][c]));
+      const int8_t* nextOf = kNextShares.ofError + 255 - st.chosen[p][c];  // by desired value
+      for (int v = 0; v < 256; ++v) st.remainder[c][16 * v + p] = nextOf[v];
     }
   }
   st.made = true;
@@ -189,14 +204,26 @@ int16_t* accumulators(ErrorCell* row, int32_t first) {
   return &row[first].c[0];
 }
 
+// Where a row's desired colours come from: a row of GIF colour indices through
+// the colour table, or one colour per column (the test patterns).
+struct GifColours {
+  const uint8_t* row;
+  const uint8_t* colourTable;
+  const uint8_t* at(int32_t x) const { return colourTable + 3 * std::size_t{row[x]}; }
+};
+struct ColumnColours {
+  const uint8_t* rgb;  // R, G, B of column x at 3 x
+  const uint8_t* at(int32_t x) const { return rgb + 3 * std::size_t(x); }
+};
+
 // The pixels of one row in scan direction D (+1 left to right, -1 right to
 // left): their palette indices and errors, and the last remainder into the edge
 // cell. The remainder that each pixel passes to the next one in the row is
 // carried in registers instead of going through its accumulator. Kept out of
 // line, so that the loop has the registers to itself.
-template <int D>
-[[gnu::noinline]] void diffusePixels(ErrorCell* cur, const uint8_t* row, int32_t n,
-                                     const uint8_t* table, const uint8_t* gct) {
+template <int D, typename Colours>
+[[gnu::noinline]] void diffusePixels(ErrorCell* cur, Colours colours, int32_t n,
+                                     const uint8_t* table) {
   RowState& st = state;
   // The remainders for the pixel drawn next. Sums and remainders index tables:
   // 64 bits wide, so that no widening stands between a remainder read and the
@@ -205,13 +232,13 @@ template <int D>
   const int32_t end = D > 0 ? n : -1;
   int32_t x = D > 0 ? 0 : n - 1;
   for (; x != end; x += D) {
-    const uint8_t* rgb = gct + 3 * std::size_t{row[x]};
+    const uint8_t* rgb = colours.at(x);
     const int16_t* held = st.held + 3 * x;
     // Before the chain: the entries of accumulator plus GIF colour, to be read
     // at the remainder.
-    const SumEntry* atR = settled(st.sums[0] + (int64_t{held[0]} + rgb[0] + kSumOffset));
-    const SumEntry* atG = settled(st.sums[1] + (int64_t{held[1]} + rgb[1] + kSumOffset));
-    const SumEntry* atB = settled(st.sums[2] + (int64_t{held[2]} + rgb[2] + kSumOffset));
+    const SumEntry* atR = settled(kSums.entry[0] + (int64_t{held[0]} + rgb[0] + kSumOffset));
+    const SumEntry* atG = settled(kSums.entry[1] + (int64_t{held[1]} + rgb[1] + kSumOffset));
+    const SumEntry* atB = settled(kSums.entry[2] + (int64_t{held[2]} + rgb[2] + kSumOffset));
     const SumEntry r = atR[carryR], g = atG[carryG], b = atB[carryB];
     // The table byte; its high nibble when bit 2 of R is set (bit 6 of 16 R).
     const uint8_t* cells = settled(table + b.offsetPart);
@@ -234,16 +261,15 @@ template <int D>
 }
 
 // One row in scan direction D. Needs takePalette.
-template <int D>
-void diffuseRow(ErrorCell* cur, ErrorCell* next, const uint8_t* row, int32_t n,
-                const uint8_t* table, const uint8_t* gct) {
+template <int D, typename Colours>
+void diffuseRow(ErrorCell* cur, ErrorCell* next, Colours colours, int32_t n, const uint8_t* table) {
   RowState& st = state;
   const int16_t* accumulator = accumulators(cur, 0);
   for (int32_t i = 0; i < 3 * n; ++i) {
     const int16_t a = accumulator[i];
     st.held[i] = a < kHeldLow ? int16_t{kHeldLow} : a > kHeldHigh ? int16_t{kHeldHigh} : a;
   }
-  diffusePixels<D>(cur, row, n, table, gct);
+  diffusePixels<D>(cur, colours, n, table);
   // Every cell of the next row from -1 to n takes the share straight below from
   // the pixel above it, below ahead from the pixel one column behind in the
   // scan, and below behind from the pixel one column ahead. 16-bit wrapping
@@ -258,6 +284,21 @@ void diffuseRow(ErrorCell* cur, ErrorCell* next, const uint8_t* row, int32_t n,
   for (int32_t i = 0; i < 3 * (n + 2); ++i) {
     below[i] = s16(below[i] + shareBelow(above[i]) + shareAhead(aboveBehind[i]) +
                    shareBehind(aboveAhead[i]));
+  }
+}
+
+// Screen row y's n pixels (n within 1..800) into indexRow, with the error rows
+// of y, scanned in y's direction.
+template <typename Colours>
+void diffuseRowOf(int16_t y, Colours source, int32_t n) {
+  ErrorCell* cur = errorRow(y & 1);
+  ErrorCell* next = errorRow((y & 1) ^ 1);
+  const uint8_t* table = lookupTable() ? lookupTable() : kNoTable;
+  takePalette(colours());
+  if ((y & 1) == 0) {
+    diffuseRow<1>(cur, next, source, n, table);
+  } else {
+    diffuseRow<-1>(cur, next, source, n, table);
   }
 }
 
@@ -297,21 +338,19 @@ int16_t renderRowDiffused(const uint8_t* row, uint16_t length) {
   if (n <= 0) return 0;
 
   display::beginPlanarWrite();
-  ErrorCell* cur = errorRow(drawRow & 1);
-  ErrorCell* next = errorRow((drawRow & 1) ^ 1);
-  const uint8_t* table = lookupTable() ? lookupTable() : kNoTable;
-  const uint8_t* gct = colourTable();
-  takePalette(colours());
-  if ((drawRow & 1) == 0) {
-    diffuseRow<1>(cur, next, row, n, table, gct);
-  } else {
-    diffuseRow<-1>(cur, next, row, n, table, gct);
-  }
+  diffuseRowOf(drawRow, GifColours{row, colourTable()}, n);
   display::writeScanline(0, u16(drawRow), indices, u16(n));
-  clearErrorRow(cur, s16(n));
+  clearErrorRow(errorRow(drawRow & 1), s16(n));
   display::endPlanarWrite();
   drawRow = s16(drawRow + 1);
   return 1;
+}
+
+void diffuseColumnColours(const uint8_t* rgb, int16_t n, int16_t y) {
+  if (n <= 0) return;
+  const int16_t count = n > kMaxScreenColumns ? int16_t{kMaxScreenColumns} : n;
+  diffuseRowOf(y, ColumnColours{rgb}, count);
+  clearErrorRow(errorRow(y & 1), count);
 }
 
 uint8_t lookupNearest(const int16_t rgb[3]) {

@@ -31,6 +31,11 @@ uint8_t* indexRow();  // at least 800 entries
 
 void resetRenderer();
 int16_t renderRowDiffused(const uint8_t* row, uint16_t length);
+// Screen row y of n columns (1..800) diffused from one desired colour per column
+// (R, G, B bytes of column x at rgb + 3 x) instead of GIF colour indices: the
+// palette indices into indexRow, the error pushed down into the next row, and
+// the row's own cells clear again. Draws nothing; currentRow does not change.
+void diffuseColumnColours(const uint8_t* rgb, int16_t n, int16_t y);
 uint8_t lookupNearest(const int16_t rgb[3]);
 // current and below point at one component's accumulator in column x of the
 // current and the next row; neighbouring columns are one cell left or right.

@@ -415,6 +415,11 @@ def main():
     parser.add_argument("--repo", required=True)
     parser.add_argument("--shared", default="")
     args = parser.parse_args()
+    # The browser reads the pictures by their paths, and the native program runs
+    # in their folders: every path is made absolute.
+    for name in ("ravo", "build", "repo", "shared"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
 
     if shutil.which("emcmake") is None or shutil.which("em++") is None:
         skip("Emscripten is not installed (scripts/bootstrap --web installs it)")

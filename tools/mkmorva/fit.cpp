@@ -320,10 +320,7 @@ class BlurredSquares {
     float* __restrict out = ring_[static_cast<size_t>(rows_) % ring_.size()].data();
     const float* __restrict line = line_.data();
     std::fill(out, out + n, 0.0f);
-    for (size_t k = 0; k < kernel_.size(); ++k) {
-      const float w = kernel_[k];
-      for (size_t x = 0; x < n; ++x) out[x] += w * line[x + 3 * k];
-    }
+    for (size_t k = 0; k < kernel_.size(); ++k) addScaled(out, line + 3 * k, kernel_[k], n);
     ++rows_;
     if (rows_ > radius_) emitRow(rows_ - 1 - radius_);
   }
@@ -336,6 +333,16 @@ class BlurredSquares {
   }
 
  private:
+  // out[x] += w * in[x] for x < n, in blocks of four that the compiler keeps in
+  // vector registers.
+  static void addScaled(float* __restrict out, const float* __restrict in, float w, size_t n) {
+    size_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+      for (size_t l = 0; l < 4; ++l) out[x + l] += w * in[x + l];
+    }
+    for (; x < n; ++x) out[x] += w * in[x];
+  }
+
   // Blurs down the rows around output row y and adds its squares.
   void emitRow(int y) {
     float* __restrict column = column_.data();
@@ -344,8 +351,7 @@ class BlurredSquares {
     for (int i = -radius_; i <= radius_; ++i) {
       const int from = std::clamp(y + i, 0, rows_ - 1);
       const float w = kernel_[static_cast<size_t>(i + radius_)];
-      const float* __restrict in = ring_[static_cast<size_t>(from) % ring_.size()].data();
-      for (size_t x = 0; x < n; ++x) column[x] += w * in[x];
+      addScaled(column, ring_[static_cast<size_t>(from) % ring_.size()].data(), w, n);
     }
     // Partial sums in four lanes, so that the sum of squares vectorises too.
     float lanes[4] = {0, 0, 0, 0};

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ravo::platform {
 namespace {
@@ -56,6 +58,29 @@ TEST(FileNames, OpenReadOnlyRefusesDirectories) {
   EXPECT_EQ(openReadOnly("/nonexistent/file"), nullptr);
   std::FILE* self = openReadOnly(programPath(nullptr).c_str());
   ASSERT_NE(self, nullptr);
+  std::fclose(self);
+}
+
+TEST(FileNames, AMemoryFileIsReadInPlaceOfTheDiskEvenWhenEmpty) {
+  // The name of this program, so that a fall-through to the disk would find it.
+  const std::string name = programPath(nullptr);
+  struct Case {
+    std::vector<uint8_t> bytes;
+  };
+  for (const Case& c : {Case{{'G', 'I', 'F'}}, Case{{}}}) {
+    SCOPED_TRACE(c.bytes.size());
+    setMemoryFile(name, c.bytes);
+    std::FILE* file = openReadOnly(name.c_str());
+    ASSERT_NE(file, nullptr);
+    std::vector<uint8_t> read(16);
+    read.resize(std::fread(read.data(), 1, read.size(), file));
+    EXPECT_EQ(read, c.bytes);
+    std::fclose(file);
+  }
+  setMemoryFile("", {});
+  std::FILE* self = openReadOnly(name.c_str());
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(std::fgetc(self), 0x7F);  // the disk again: an ELF file
   std::fclose(self);
 }
 
