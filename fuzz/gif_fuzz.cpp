@@ -23,8 +23,8 @@
 // The palette files are the ones the build makes beside the viewer and this
 // target (RAVO.MRV, URAVO.MRV); the loader finds them there the way it finds
 // them for ravo. What a palette file builds does not change between inputs, so
-// it is loaded again only when an input asks for the other dither mode than the
-// input before. Delays do not sleep here.
+// each is loaded once, at start, and a copy of its tables is put back before
+// every input of its dither mode. Delays do not sleep here.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -50,9 +50,7 @@ using namespace ravo;
 constexpr const char* kPictureName = "pic.gif";
 
 std::unique_ptr<platform::Screen> noneScreen;
-std::string programPath;  // this target's own path: the palette files are beside it
-int16_t loadedMode = -1;  // the dither mode of the palette file loaded, -1 none
-std::string console;      // the viewer's messages, dropped
+std::string console;  // the viewer's messages, dropped
 
 void noDelay(uint16_t) {}
 
@@ -61,20 +59,26 @@ void noDelay(uint16_t) {}
   std::exit(1);
 }
 
-// The palette file of a dither mode, as the viewer's options name it.
-void loadPaletteFor(int16_t uniformMode) {
-  if (uniformMode == loadedMode) return;
+// What loading RAVO.MRV and URAVO.MRV built.
+palette::PaletteCopy diffusionPalette;
+palette::PaletteCopy uniformPalette;
+
+// Loads the palette file of a dither mode, as the viewer's options name it, and
+// keeps what it built.
+void keepPalette(int16_t uniformMode, palette::PaletteCopy& copy) {
   palette::resetPalette();
   const char* name = uniformMode == 1 ? "URAVO.MRV" : "RAVO.MRV";
   console.clear();
   platform::captureConsole(&console);
-  const int16_t result = palette::loadPaletteFileForMode(programPath.c_str(), name, uniformMode);
+  const int16_t result =
+      palette::loadPaletteFileForMode(platform::programPath(nullptr).c_str(), name, uniformMode);
   platform::captureConsole(nullptr);
   if (result != palette::kPaletteLoaded) {
     giveUp(std::string(name) +
            " does not load (the build makes it beside this program): " + console);
   }
-  loadedMode = uniformMode;
+  palette::copyLoadedPalette(copy);
+  palette::resetPalette();
 }
 
 }  // namespace
@@ -82,10 +86,9 @@ void loadPaletteFor(int16_t uniformMode) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::setDelayHandler(noDelay);
   noneScreen = frontend::makeNoneScreen();
-  programPath = platform::programPath(nullptr);
   // Both palette files must load, or every input would stop at the loader.
-  loadPaletteFor(1);
-  loadPaletteFor(0);
+  keepPalette(0, diffusionPalette);
+  keepPalette(1, uniformPalette);
   return 0;
 }
 
@@ -120,8 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (selector & 0x80) args.push_back("-a25");
   args.push_back(kPictureName);
 
-  loadPaletteFor(selector & 1);
   driver::resetViewerKeepingPalette();
+  if (palette::restorePaletteCopy((selector & 1) != 0 ? uniformPalette : diffusionPalette) !=
+      palette::kPaletteLoaded) {
+    giveUp("no memory to put the palette tables back");
+  }
   platform::powerOn(kind);
   platform::attachScreen(noneScreen.get());
   std::vector<const char*> argv = {"ravo"};

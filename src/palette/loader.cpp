@@ -190,16 +190,22 @@ int16_t loadSimplexRecords(FileBytes& file) {
   return kPaletteLoaded;
 }
 
-int16_t loadLookupTable(FileBytes& file) {
-  releaseTable();
-  releaseRecords();
+// The block of the lookup table, with its message when there is no memory for it.
+bool allocateTable() {
   tableBlock = static_cast<uint8_t*>(platform::heapAllocate(kTableBytes + 16));
   if (!tableBlock) {
     platform::consolePrintf("\n Not Enough Memory for Color LookUp Table");
-    return kPaletteOutOfMemory;
+    return false;
   }
   const uintptr_t blockStart = reinterpret_cast<uintptr_t>(tableBlock);
   lookupTable = tableBlock + (16 - (blockStart & 15));
+  return true;
+}
+
+int16_t loadLookupTable(FileBytes& file) {
+  releaseTable();
+  releaseRecords();
+  if (!allocateTable()) return kPaletteOutOfMemory;
   if (!decodeLookupTable(file)) {
     platform::consolePrintf("\n LookUp Table Load Error");
     return kPaletteTableTooShort;
@@ -310,6 +316,42 @@ void resetPalette() {
   releaseTable();
   releaseRecords();
   std::memset(startTable, 0, sizeof startTable);
+}
+
+void copyLoadedPalette(PaletteCopy& copy) {
+  std::memcpy(copy.colours, tables.colours, sizeof copy.colours);
+  std::memcpy(copy.luminance, tables.luminance, sizeof copy.luminance);
+  std::memcpy(copy.egaRegisters, tables.egaRegisters, sizeof copy.egaRegisters);
+  copy.hasLookupTable = lookupTable != nullptr ? 1 : 0;
+  if (lookupTable != nullptr) std::memcpy(copy.lookupTable, lookupTable, kTableBytes);
+  copy.recordCount = recordCount;
+  for (int16_t k = 1; k <= recordCount; ++k) copy.records[k - 1] = *records[k];
+  std::memcpy(copy.startTable, startTable, sizeof copy.startTable);
+}
+
+int16_t restorePaletteCopy(const PaletteCopy& copy) {
+  resetPalette();
+  std::memcpy(tables.colours, copy.colours, sizeof tables.colours);
+  std::memcpy(tables.luminance, copy.luminance, sizeof tables.luminance);
+  std::memcpy(tables.egaRegisters, copy.egaRegisters, sizeof tables.egaRegisters);
+  if (copy.hasLookupTable == 1) {
+    if (!allocateTable()) return kPaletteOutOfMemory;
+    std::memcpy(lookupTable, copy.lookupTable, kTableBytes);
+  }
+  const int16_t count =
+      copy.recordCount < kMaxSimplexRecords ? copy.recordCount : int16_t{kMaxSimplexRecords};
+  for (int16_t k = 1; k <= count; ++k) {
+    auto* record = static_cast<SimplexRecord*>(platform::heapAllocate(sizeof(SimplexRecord)));
+    if (!record) {
+      platform::consolePrintf("\n Out of Memory");
+      return kPaletteOutOfMemory;
+    }
+    *record = copy.records[k - 1];
+    records[k] = record;
+    recordCount = k;
+  }
+  std::memcpy(startTable, copy.startTable, sizeof startTable);
+  return kPaletteLoaded;
 }
 
 const PaletteColour* paletteColours() {

@@ -32,6 +32,26 @@ uint8_t egaRegisterFor(int16_t levelR, int16_t levelG, int16_t levelB);
 // Back to the state at program start (default palette, no table, no records).
 void resetPalette();
 
+// A copy of what a load built: the colour tables, and the lookup table or the
+// simplex records. A host that runs the viewer many times with the same palette
+// files (the fuzz targets) loads each file once, keeps a copy, and puts it back
+// for every run instead of reading the file again.
+struct PaletteCopy {
+  PaletteColour colours[16];
+  int16_t luminance[16];
+  uint8_t egaRegisters[17];
+  int16_t hasLookupTable;  // 1 when lookupTable holds the table of error diffusion
+  uint8_t lookupTable[65536];
+  int16_t recordCount;  // records 1..recordCount, in records[0..recordCount-1]
+  SimplexRecord records[kMaxSimplexRecords];
+  int16_t startTable[12];
+};
+void copyLoadedPalette(PaletteCopy& copy);
+// Replaces the palette tables with the copy's, in blocks of memory of their own
+// as a load allocates them. kPaletteLoaded, or kPaletteOutOfMemory with the
+// load's message when a block cannot be allocated.
+int16_t restorePaletteCopy(const PaletteCopy& copy);
+
 const PaletteColour* paletteColours();  // 16 entries
 const int16_t* paletteLuminance();      // 16 entries, 0..63
 const uint8_t* egaPaletteRegisters();   // 17 bytes, the last the border (0)

@@ -585,6 +585,75 @@ TEST_F(Loader, ResetRestoresProgramStart) {
   for (int k = 0; k < 12; ++k) EXPECT_EQ(simplexStartTable()[k], 0);
 }
 
+// The tables a load built, as the accessors show them.
+struct ShownTables {
+  std::vector<int16_t> colours;  // r, g, b, luminance per entry
+  std::vector<uint8_t> registers;
+  std::vector<uint8_t> table;    // empty without a lookup table
+  std::vector<int16_t> records;  // kind, children[0..3], origin[0..2] per record
+  std::vector<int16_t> starts;
+  bool operator==(const ShownTables&) const = default;
+};
+ShownTables shownTables() {
+  ShownTables t;
+  for (int i = 0; i < 16; ++i) {
+    t.colours.insert(t.colours.end(), {paletteColours()[i].r, paletteColours()[i].g,
+                                       paletteColours()[i].b, paletteLuminance()[i]});
+  }
+  t.registers.assign(egaPaletteRegisters(), egaPaletteRegisters() + 17);
+  if (colourLookupTable() != nullptr)
+    t.table.assign(colourLookupTable(), colourLookupTable() + 65536);
+  for (int16_t k = 1; k <= simplexRecordCount(); ++k) {
+    const SimplexRecord* r = simplexRecord(k);
+    t.records.insert(t.records.end(), {r->kind, r->children[0], r->children[1], r->children[2],
+                                       r->children[3], r->origin[0], r->origin[1], r->origin[2]});
+  }
+  t.starts.assign(simplexStartTable(), simplexStartTable() + 12);
+  return t;
+}
+
+TEST_F(Loader, ACopyPutBackGivesWhatTheLoadBuiltInBlocksOfItsOwn) {
+  MorvaFile diffusion = diffusionFile();
+  diffusion.colours.assign(48, 0);
+  for (int i = 0; i < 48; ++i) diffusion.colours[i] = static_cast<uint8_t>(17 * i + 5);
+  diffusion.run(1000, 3).run(30000, 1).run(34536, 7);
+  MorvaFile uniform = uniformFile();
+  for (int k = 1; k <= 3; ++k) {
+    StoredSimplexRecord r;
+    r.kind = static_cast<int16_t>(1000 + k);
+    uniform.raw(r.bytes());
+  }
+  for (const MorvaFile* file : {&diffusion, &uniform}) {
+    SCOPED_TRACE(file == &uniform ? "uniform" : "error diffusion");
+    TearDown();
+    SetUp();
+    if (file == &uniform) setUniformMode();
+    ASSERT_EQ(load(*file), kPaletteLoaded);
+    const ShownTables loaded = shownTables();
+    static PaletteCopy copy;
+    copyLoadedPalette(copy);
+    resetPalette();
+    ASSERT_NE(shownTables(), loaded);
+
+    ASSERT_EQ(restorePaletteCopy(copy), kPaletteLoaded);
+    EXPECT_EQ(shownTables(), loaded);
+    EXPECT_EQ(output_, "");
+    if (colourLookupTable() != nullptr) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(colourLookupTable()) % 16, 0u);
+    }
+    // Twice in a row: the second replaces the first, and the copy is unchanged.
+    ASSERT_EQ(restorePaletteCopy(copy), kPaletteLoaded);
+    EXPECT_EQ(shownTables(), loaded);
+
+    // Without memory for a block it fails as a load does, with the load's message.
+    platform::failAllocationsAfter(file == &uniform ? 1 : 0);
+    EXPECT_EQ(restorePaletteCopy(copy), kPaletteOutOfMemory);
+    platform::allowAllAllocations();
+    EXPECT_EQ(output_, file == &uniform ? "\n Out of Memory"
+                                        : "\n Not Enough Memory for Color LookUp Table");
+  }
+}
+
 TEST(SimplexRecordCoding, FieldsAreLittleEndianInFileOrder) {
   uint8_t bytes[kSimplexRecordBytes];
   for (int i = 0; i < kSimplexRecordBytes; ++i) bytes[i] = static_cast<uint8_t>(0x80 + 3 * i);
