@@ -131,6 +131,8 @@ constexpr SumTables kSums = makeSumTables();
 // Everything else the row loop reads and writes besides the rows, in one place,
 // so that one register reaches all of it.
 struct RowState {
+  // kSums, copied here with the palette tables, so that one base reaches all.
+  SumTables sums;
   // What depends on the palette, made again when the palette changes.
   palette::PaletteColour taken[16];  // the palette the tables were made for
   bool made;
@@ -138,6 +140,8 @@ struct RowState {
   // The remainder that desired value v of component c passes on when palette
   // colour p is drawn: [c][16 v + p].
   int8_t remainder[3][256 * 16];
+  // The error itself, desired value v minus palette colour p's component.
+  int16_t error[3][256 * 16];
   // The row's accumulators held within kHeldLow..kHeldHigh, 3 per column.
   int16_t held[3 * kMaxScreenColumns];
   // The errors of the row being drawn, in the layout of an error row shifted by
@@ -172,6 +176,7 @@ bool samePalette(const palette::PaletteColour* a, const palette::PaletteColour* 
 void takePalette(const palette::PaletteColour* pal) {
   RowState& st = state;
   if (st.made && samePalette(st.taken, pal)) return;
+  st.sums = kSums;
   for (int p = 0; p < 16; ++p) {
     st.taken[p] = pal[p];
     st.chosen[p][0] = clampByte(pal[p].r);
@@ -180,7 +185,10 @@ void takePalette(const palette::PaletteColour* pal) {
     st.chosen[p][3] = 0;
     for (int c = 0; c < 3; ++c) {
       const int8_t* nextOf = kNextShares.ofError + 255 - st.chosen[p][c];  // by desired value
-      for (int v = 0; v < 256; ++v) st.remainder[c][16 * v + p] = nextOf[v];
+      for (int v = 0; v < 256; ++v) {
+        st.remainder[c][16 * v + p] = nextOf[v];
+        st.error[c][16 * v + p] = s16(v - st.chosen[p][c]);
+      }
     }
   }
   st.made = true;
@@ -202,6 +210,14 @@ inline T* settled(T* p) {
 static_assert(sizeof(ErrorCell) == 3 * sizeof(int16_t), "cells are three packed accumulators");
 int16_t* accumulators(ErrorCell* row, int32_t first) {
   return &row[first].c[0];
+}
+
+// The share weight x e / 16 of an error e within -255..255, in 16-bit
+// arithmetic: weight x e + 8 stays far inside 16 bits, so the share is that of
+// shareBelow, shareAhead or shareBehind, and the row's shares are added 8 or 16
+// at a time.
+inline int16_t errorShare16(int16_t e, int16_t weight) {
+  return s16(s16(weight * e + 8) >> 4);
 }
 
 // Where a row's desired colours come from: a row of GIF colour indices through
@@ -236,9 +252,9 @@ template <int D, typename Colours>
     const int16_t* held = st.held + 3 * x;
     // Before the chain: the entries of accumulator plus GIF colour, to be read
     // at the remainder.
-    const SumEntry* atR = settled(kSums.entry[0] + (int64_t{held[0]} + rgb[0] + kSumOffset));
-    const SumEntry* atG = settled(kSums.entry[1] + (int64_t{held[1]} + rgb[1] + kSumOffset));
-    const SumEntry* atB = settled(kSums.entry[2] + (int64_t{held[2]} + rgb[2] + kSumOffset));
+    const SumEntry* atR = settled(st.sums.entry[0] + (int64_t{held[0]} + rgb[0] + kSumOffset));
+    const SumEntry* atG = settled(st.sums.entry[1] + (int64_t{held[1]} + rgb[1] + kSumOffset));
+    const SumEntry* atB = settled(st.sums.entry[2] + (int64_t{held[2]} + rgb[2] + kSumOffset));
     const SumEntry r = atR[carryR], g = atG[carryG], b = atB[carryB];
     // The table byte; its high nibble when bit 2 of R is set (bit 6 of 16 R).
     const uint8_t* cells = settled(table + b.offsetPart);
@@ -250,9 +266,9 @@ template <int D, typename Colours>
     carryB = settled(st.remainder[2] + b.desired16)[p];
     // Off the chain: the errors, for the next row.
     int16_t* errors = st.errors + 3 * (x + 2);
-    errors[0] = s16((r.desired16 >> 4) - st.chosen[p][0]);
-    errors[1] = s16((g.desired16 >> 4) - st.chosen[p][1]);
-    errors[2] = s16((b.desired16 >> 4) - st.chosen[p][2]);
+    errors[0] = st.error[0][r.desired16 + p];
+    errors[1] = st.error[1][g.desired16 + p];
+    errors[2] = st.error[2][b.desired16 + p];
   }
   // x is now one past the last pixel: the edge cell of this row.
   cur[x].c[0] = s16(cur[x].c[0] + carryR);
@@ -282,8 +298,8 @@ void diffuseRow(ErrorCell* cur, ErrorCell* next, Colours colours, int32_t n, con
   const int16_t* aboveBehind = above - 3 * D;
   const int16_t* aboveAhead = above + 3 * D;
   for (int32_t i = 0; i < 3 * (n + 2); ++i) {
-    below[i] = s16(below[i] + shareBelow(above[i]) + shareAhead(aboveBehind[i]) +
-                   shareBehind(aboveAhead[i]));
+    below[i] = s16(below[i] + errorShare16(above[i], 5) + errorShare16(aboveBehind[i], 1) +
+                   errorShare16(aboveAhead[i], 3));
   }
 }
 
