@@ -129,10 +129,9 @@ constexpr SumTables makeSumTables() {
 constexpr SumTables kSums = makeSumTables();
 
 // Everything else the row loop reads and writes besides the rows, in one place,
-// so that one register reaches all of it.
+// so that one register reaches all of it (the sum tables stay constant, in
+// pages that only the colours drawn touch).
 struct RowState {
-  // kSums, copied here with the palette tables, so that one base reaches all.
-  SumTables sums;
   // What depends on the palette, made again when the palette changes.
   palette::PaletteColour taken[16];  // the palette the tables were made for
   bool made;
@@ -176,7 +175,6 @@ bool samePalette(const palette::PaletteColour* a, const palette::PaletteColour* 
 void takePalette(const palette::PaletteColour* pal) {
   RowState& st = state;
   if (st.made && samePalette(st.taken, pal)) return;
-  st.sums = kSums;
   for (int p = 0; p < 16; ++p) {
     st.taken[p] = pal[p];
     st.chosen[p][0] = clampByte(pal[p].r);
@@ -252,9 +250,9 @@ template <int D, typename Colours>
     const int16_t* held = st.held + 3 * x;
     // Before the chain: the entries of accumulator plus GIF colour, to be read
     // at the remainder.
-    const SumEntry* atR = settled(st.sums.entry[0] + (int64_t{held[0]} + rgb[0] + kSumOffset));
-    const SumEntry* atG = settled(st.sums.entry[1] + (int64_t{held[1]} + rgb[1] + kSumOffset));
-    const SumEntry* atB = settled(st.sums.entry[2] + (int64_t{held[2]} + rgb[2] + kSumOffset));
+    const SumEntry* atR = settled(kSums.entry[0] + (int64_t{held[0]} + rgb[0] + kSumOffset));
+    const SumEntry* atG = settled(kSums.entry[1] + (int64_t{held[1]} + rgb[1] + kSumOffset));
+    const SumEntry* atB = settled(kSums.entry[2] + (int64_t{held[2]} + rgb[2] + kSumOffset));
     const SumEntry r = atR[carryR], g = atG[carryG], b = atB[carryB];
     // The table byte; its high nibble when bit 2 of R is set (bit 6 of 16 R).
     const uint8_t* cells = settled(table + b.offsetPart);

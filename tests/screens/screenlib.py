@@ -86,9 +86,12 @@ class XServer:
         need("openbox", "xprop")
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # Ready once it has claimed the screen's window-manager selection.
-        wait_for(lambda: subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
-                                        capture_output=True, text=True).stdout.count("window id") > 0, 10)
+        # Ready once its theme is loaded, the last step before it handles windows (a
+        # window mapped before then may wait for the window manager a long time).
+        ready = wait_for(lambda: "_OB_THEME(" in subprocess.run(
+            ["xprop", "-root", "_OB_THEME"], env=self.env(), capture_output=True, text=True).stdout, 60)
+        if not ready:
+            fail("openbox did not start")
 
     def __exit__(self, *exc):
         if self.wm is not None:

@@ -167,6 +167,24 @@ def images_case(ravo, build):
                            for h in heads}
                     if len(ids) != 1 or None in ids:
                         problems.append("%s: not one image id: %r" % (where, heads))
+        # A terminal wider than 4:3: the picture is as tall as it may be, and keeps
+        # off the last row, since an image that reaches it scrolls the screen.
+        for kind, env in (("kitty", {"TERM": "xterm-kitty"}), ("sixel", {"TERM": "mlterm"})):
+            run = start(ravo, tmp, tmp, pictures[1], size=(200, 40), **env)
+            run.type(b"q")
+            run.finish()
+            output = bytes(run.output)
+            for begin, _, place in images_in(output):
+                head = output[begin : begin + 80]
+                row = int(POSITION.search(place).group(1)) if place else 0
+                if kind == "kitty":
+                    rows = int(re.search(rb",r=(\d+)", head).group(1))
+                else:  # sixel: the raster's height in pixels, of 20-pixel rows
+                    raster = re.search(rb'q"\d+;\d+;\d+;(\d+)', head)
+                    rows = -(-int(raster.group(1)) // 20) if raster else 40
+                if row + rows - 1 >= 40:
+                    problems.append("%s on 200 x 40: rows %d to %d, the last row reached"
+                                    % (kind, row, row + rows - 1))
     if problems:
         lib.fail("; ".join(problems))
 

@@ -561,8 +561,12 @@ class TerminalScreen : public platform::Screen {
       writeAll(outputFd, "\033[0m\033[2J", 8);
     }
     const TerminalSize size = measureTerminal(outputFd);
+    // An image that reaches the last row leaves the cursor below the screen, and
+    // the terminal scrolls it away by a row: images keep off the last row.
+    const bool image = caps_.pixelMode != CHAFA_PIXEL_MODE_SYMBOLS;
+    const uint16_t rows = image && size.rows > 1 ? static_cast<uint16_t>(size.rows - 1) : size.rows;
     const TerminalPlacement place =
-        placeOnTerminal(size.columns, size.rows, size.cellWidth, size.cellHeight);
+        placeOnTerminal(size.columns, rows, size.cellWidth, size.cellHeight);
 
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, place.width, place.height);

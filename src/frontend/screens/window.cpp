@@ -224,7 +224,7 @@ class WindowScreen : public platform::Screen {
   }
 
   bool keyAvailable() override {
-    if (pending_) present();
+    if (pending_ || sizeMoved()) present();
     takeEvents();
     if (keys_.empty()) {
       SDL_Event event;
@@ -361,12 +361,22 @@ class WindowScreen : public platform::Screen {
     if (window_ == nullptr) return;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
+    SDL_GetWindowSize(window_, &clientWidth_, &clientHeight_);
     if (!layOut(surface->w, surface->h)) return;
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     SDL_Rect where{place_.left, place_.top, place_.width, place_.height};
     // Same size, so this is a plain copy, pixel for pixel.
     SDL_BlitSurface(frame_, nullptr, surface, &where);
     SDL_UpdateWindowSurface(window_);
+  }
+
+  // Whether the window's size is no longer the one the picture was laid out for
+  // (a size change whose event was missed, or still to come).
+  bool sizeMoved() {
+    if (window_ == nullptr) return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return w != clientWidth_ || h != clientHeight_;
   }
 
   void toggleFullScreen() {
@@ -396,9 +406,11 @@ class WindowScreen : public platform::Screen {
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
           keys_.push_back(kEscapeKey);
-        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          if (window_ != nullptr) present();
+        } else if (window_ != nullptr && event.window.event != SDL_WINDOWEVENT_ENTER &&
+                   event.window.event != SDL_WINDOWEVENT_LEAVE) {
+          // Shown, exposed, moved, resized, maximised, restored, full screen or not:
+          // the window is drawn again as it is now.
+          present();
         }
         break;
       default:
@@ -410,6 +422,8 @@ class WindowScreen : public platform::Screen {
   SDL_Window* window_ = nullptr;
   SDL_Surface* frame_ = nullptr;  // the picture at its size in the window
   WindowRect place_{0, 0, 0, 0};  // where the picture is in the window
+  int clientWidth_ = 0;           // the window's size when it was last drawn
+  int clientHeight_ = 0;
   uint16_t width_ = 0;
   uint16_t height_ = 0;
   std::vector<uint16_t> columnOf_;
