@@ -109,5 +109,5 @@ compare save-photo "$ravo --save=out.png photo-800x600.gif" "$ravo photo-800x600
 
 if [[ $quick -eq 0 ]]; then
   taskset -c "$cpu" "$build/bench/ravo_bench" --benchmark_repetitions=5 \
-    --benchmark_report_aggregates_only=true --benchmark_filter='diffuse|ordered|savePng/.*/level(6-default|4)|planar'
+    --benchmark_report_aggregates_only=true --benchmark_filter='^(diffuse|ordered|planar)|^savePng/.*/level(6-default|4)'
 fi

@@ -21,6 +21,7 @@ if(Python3_Interpreter_FOUND AND TARGET demo_gif)
     ravo_screen_test(screens.window.resize ${window_test} resize)
     ravo_screen_test(screens.window.resize-ega ${window_test} resize -e)
     ravo_screen_test(screens.window.full-screen ${window_test} full-screen)
+    ravo_screen_test(screens.window.quiet ${window_test} quiet)
   endif()
   if(TARGET ravo-terminal)
     set(terminal_test ${Python3_EXECUTABLE} ${RAVO_SCREEN_TESTS}/terminal_test.py

@@ -16,6 +16,9 @@
   window_test.py RAVO BUILD_DIR resize OPTIONS...
       a resized window shows the screen scaled by nearest neighbour at 4:3 on black,
       in exactly the screen's colours
+  window_test.py RAVO BUILD_DIR quiet
+      with display variables that lead nowhere, SDL's search for a display adds
+      nothing to standard error
   window_test.py RAVO BUILD_DIR full-screen
       F11 makes the window the whole display, Alt+Enter the window again; neither
       ends the key wait; standard error holds only the program's own lines
@@ -302,6 +305,26 @@ def full_screen_case(ravo, build):
     print("F11 and Alt+Enter switched the screen; one key ended the run; standard error: %r" % err)
 
 
+def quiet_case(ravo, build):
+    """A display variable that leads nowhere: SDL is asked and finds nothing, and
+    standard error holds only the program's own lines."""
+    env = dict(os.environ)
+    env.pop("XDG_RUNTIME_DIR", None)
+    env.update({"DISPLAY": ":%d" % (4000 + os.getpid() % 1000), "WAYLAND_DISPLAY": "wayland-%d" % os.getpid(),
+                "ASAN_OPTIONS": env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"})
+    env.pop("SDL_VIDEODRIVER", None)
+    problems = []
+    for display in ("--display=auto", "--display=window"):
+        run = subprocess.run([ravo, display, "-r200"], cwd=build, env=env, capture_output=True, timeout=60)
+        foreign = [line for line in run.stderr.decode(errors="replace").splitlines()
+                   if not line.startswith("ravo: ")]
+        if foreign:
+            problems.append("%s: %r" % (display, foreign))
+    if problems:
+        lib.fail("standard error holds lines the program did not write: " + "; ".join(problems))
+    print("no display server: standard error holds the program's own lines only")
+
+
 def main():
     ravo, build, case = sys.argv[1], sys.argv[2], sys.argv[3]
     lib.need("xdotool", "xwd")
@@ -317,6 +340,8 @@ def main():
         resize_case(ravo, build, sys.argv[4:])
     elif case == "full-screen":
         full_screen_case(ravo, build)
+    elif case == "quiet":
+        quiet_case(ravo, build)
     else:
         lib.fail("unknown case " + case)
 
