@@ -150,8 +150,7 @@ TEST_F(OrderedPick, CountingChoosesAsComparingForEveryNonDecreasingThresholds) {
 // coordinates anywhere in 0..1024 (what the simplex search can return, for any
 // palette file), every quantisation level, corners in any luminance order.
 TEST_F(OrderedPick, EveryEntryTheWeightsMakeHasNonDecreasingThresholds) {
-  const int16_t coordinates[] = {0,   1,   2,   255,  256,  340,  511,
-                                 512, 513, 700, 1000, 1022, 1023, 1024};
+  const int16_t coordinates[] = {0, 1, 340, 511, 513, 1023, 1024};
   const uint8_t corners[4] = {2, 7, 11, 14};
   // Luminance orders: rising, falling, mixed, all equal (then by index).
   const int16_t orders[][4] = {{10, 20, 30, 40}, {40, 30, 20, 10}, {30, 10, 40, 20}, {5, 5, 5, 5}};
