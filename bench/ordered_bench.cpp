@@ -1,6 +1,7 @@
 // The ordered-dither renderer's time per pixel over 640 x 480 pictures: the
 // corner picks of a row (pickRowOrdered) against the comparison chain that they
-// replace, run in the same process; and whole rows with the planar writes of
+// replace, run in the same process, and the making of the picks for 256
+// entries spread over the picture's pixels; and whole rows with the planar writes of
 // the emulated adapter in VGA mode 12h.
 #include <benchmark/benchmark.h>
 
@@ -89,6 +90,16 @@ void orderedPicks(benchmark::State& state) {
   state.counters["ns_per_pixel"] = ours / pixels * 1e9;
   state.counters["today_ns_per_pixel"] = today / pixels * 1e9;
   state.counters["vs_today"] = ours / today;
+  // What the picks cost to make: all 256 entries set again, as a picture's
+  // colour table does, per pixel of this picture.
+  const auto start = std::chrono::steady_clock::now();
+  for (int c = 0; c < 256; ++c) {
+    const DitherEntry e = ravo::render::ditherEntry(static_cast<int16_t>(c));
+    ravo::render::setDitherEntry(static_cast<int16_t>(c), e);
+  }
+  const double making =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.counters["entries_ns_per_pixel"] = making / (double(kWidth) * kHeight) * 1e9;
   ravo::render::clearDitherEntries();
 }
 BENCHMARK(orderedPicks)->Unit(benchmark::kMillisecond);

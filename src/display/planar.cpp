@@ -29,21 +29,14 @@ void beginPlanarWrite() {
 }
 
 void writeScanline(uint16_t x, uint16_t y, const uint8_t* indices, uint16_t count) {
-  uint16_t offset = u16(y * videoMode().bytesPerLine + x / 8);
-  uint8_t mask = lowByte(0x80 >> (x % 8));
-  for (uint16_t k = 0; k < count; ++k) {
-    writeGraphicsRegister(kSetReset, indices[k]);  // the register keeps the low 4 bits
-    writeGraphicsRegister(kBitMask, mask);
-    // The read loads the latches; the byte written back is ignored, as every plane
-    // takes Set/Reset and the Bit Mask keeps the seven other bits from the latches.
-    const uint8_t latched = platform::videoRead(offset);
-    platform::videoWrite(offset, latched);
-    mask = lowByte(mask >> 1);
-    if (mask == 0) {
-      mask = 0x80;
-      offset = u16(offset + 1);
-    }
-  }
+  const uint16_t offset = u16(y * videoMode().bytesPerLine + x / 8);
+  const uint8_t mask = lowByte(0x80 >> (x % 8));
+  // Per pixel: Set/Reset = its byte (the register keeps the low 4 bits), Bit
+  // Mask = its bit, then a read that loads the latches and a write back; the
+  // byte written is ignored, as every plane takes Set/Reset and the Bit Mask
+  // keeps the seven other bits from the latches. The adapter runs that sequence
+  // for the whole row at once.
+  platform::writeSetResetPixels(offset, mask, indices, count);
 }
 
 void endPlanarWrite() {

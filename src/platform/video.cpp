@@ -233,6 +233,59 @@ void flushWrittenRows() {
 
 }  // namespace detail
 
+void writeSetResetPixels(uint16_t offset, uint8_t mask, const uint8_t* indices, uint16_t count) {
+  detail::Adapter& a = adapter;
+  if (count == 0) return;
+  if (!a.setResetOnly) {
+    for (uint16_t k = 0; k < count; ++k) {
+      portOutWord(0x3CE, static_cast<uint16_t>(indices[k] << 8 | 0));
+      portOutWord(0x3CE, static_cast<uint16_t>(mask << 8 | 8));
+      videoWrite(offset, videoRead(offset));
+      mask = static_cast<uint8_t>(mask >> 1);
+      if (mask == 0) {
+        mask = 0x80;
+        offset = static_cast<uint16_t>(offset + 1);
+      }
+    }
+    return;
+  }
+  // Every pixel's write stores Set/Reset where its mask bit is and the latches,
+  // just loaded from the same byte, elsewhere: the byte as the pixels before it
+  // left it. The pixels of one byte have bits of their own, so the byte ends as
+  // their Set/Reset colours at their bits and as it was at the others; the
+  // latches end as that, but for the last pixel's bit, which they hold as it was.
+  uint32_t before = 0, after = 0;
+  uint32_t lastIndex = 0, lastMask = 0;
+  uint32_t bit = mask;
+  uint16_t k = 0;
+  while (k < count) {
+    uint32_t colours = 0, covered = 0;
+    do {
+      lastIndex = indices[k] & 0x0Fu;
+      lastMask = bit;
+      colours |= detail::kNibbleFills.fill[lastIndex] & (bit * 0x01010101u);
+      covered |= bit;
+      ++k;
+      bit >>= 1;
+    } while (k < count && bit != 0);
+    before = a.memory[offset];
+    after = colours | (before & ~(covered * 0x01010101u));
+    if (static_cast<uint32_t>(offset) - a.rowBegin >= notedRowSize) detail::rowChanged(offset);
+    noteWrittenUpTo(uint32_t{offset} + 1);
+    a.memory[offset] = after;
+    if (bit == 0) {
+      bit = 0x80;
+      offset = static_cast<uint16_t>(offset + 1);
+    }
+  }
+  const uint32_t lastFill = lastMask * 0x01010101u;
+  a.latches = (after & ~lastFill) | (before & lastFill);
+  a.setReset = lastIndex;
+  a.setResetFill = detail::kNibbleFills.fill[lastIndex];
+  a.bitMask = lastMask;
+  a.bitMaskFill = lastFill;
+}
+
 void powerOn(AdapterKind k) {
   kind = k;
   currentMode = 3;

@@ -61,6 +61,15 @@ inline void portOutWord(uint16_t port, uint16_t value);
 inline uint8_t videoRead(uint16_t offset);
 inline void videoWrite(uint16_t offset, uint8_t value);
 
+// For each of the count pixels, in order: Set/Reset = indices[k], Bit Mask =
+// mask, read and write back the byte at offset; then mask moves one bit right,
+// to 80h of the next byte (offset + 1, wrapping at 64 KB) after bit 0. The end
+// state is that of those register writes, reads and writes one by one: planes,
+// Set/Reset, Bit Mask, latches and the rows reported to the screen. While every
+// plane takes Set/Reset and the function is replace, the pixels of one byte
+// are combined first and the byte is stored once.
+void writeSetResetPixels(uint16_t offset, uint8_t mask, const uint8_t* indices, uint16_t count);
+
 // --- Inspection, for screens, snapshots and tests -------------------------------
 
 uint8_t biosMode();           // the BIOS mode now set

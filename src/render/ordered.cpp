@@ -1,6 +1,8 @@
 // render/ordered.cpp — ordered dither over the dither entries.
 #include "render/ordered.h"
 
+#include <cstring>
+
 #include "common/width.h"
 #include "display/mode.h"
 #include "display/planar.h"
@@ -30,28 +32,28 @@ const uint8_t bayerMatrix[16][16] = {
     {255, 127, 223, 95, 247, 119, 215, 87, 253, 125, 221, 93, 245, 117, 213, 85},
 };
 
-namespace {
-
-// Corner k takes the matrix values from T(k-1) up to T(k) - 1, and the fourth
-// threshold is never consulted. As the thresholds never decrease, the corner is
-// the number of T0, T1, T2 at or below t: the same choice as comparing t with
-// T0, then T1, then T2, without a branch.
-inline uint8_t pickCorner(const DitherEntry& entry, uint16_t t) {
-  const int corner =
-      int{entry.threshold[0] <= t} + int{entry.threshold[1] <= t} + int{entry.threshold[2] <= t};
-  return entry.index[corner];
-}
-
-}  // namespace
-
 uint8_t orderedPick(int16_t x, int16_t y, int16_t colourIndex) {
-  return pickCorner(ditherEntry(colourIndex), bayerMatrix[y & 15][x & 15]);
+  return cornerPicks(colourIndex)[bayerMatrix[y & 15][x & 15]];
 }
 
+// Each pixel is one read of its colour's picks at its matrix value. Eight
+// pixels at a time: their colours read as one word, their picks stored as one.
 void pickRowOrdered(const uint8_t* row, uint16_t n, int16_t y, uint8_t* indices) {
   const uint8_t* thresholds = bayerMatrix[y & 15];
-  const DitherEntry* entries = ditherEntries();
-  for (uint16_t x = 0; x < n; ++x) indices[x] = pickCorner(entries[row[x]], thresholds[x & 15]);
+  const uint8_t* picks = allCornerPicks();
+  uint32_t x = 0;
+  for (; x + 8 <= n; x += 8) {
+    uint64_t colours;
+    std::memcpy(&colours, row + x, 8);
+    const uint8_t* t = thresholds + (x & 8);
+    uint64_t shown = 0;
+    for (uint32_t k = 0; k < 8; ++k) {
+      const uint32_t colour = (colours >> (8 * k)) & 0xFF;
+      shown |= uint64_t{picks[256 * colour + t[k]]} << (8 * k);
+    }
+    std::memcpy(indices + x, &shown, 8);
+  }
+  for (; x < n; ++x) indices[x] = picks[256 * uint32_t{row[x]} + thresholds[x & 15]];
 }
 
 int16_t renderRowOrdered(const uint8_t* row, uint16_t length) {

@@ -1,6 +1,9 @@
 // render/weights.cpp — from a colour's simplex coordinates to its dither entry.
 #include "render/weights.h"
 
+#include <cstring>
+#include <utility>
+
 #include "common/options.h"
 #include "common/width.h"
 #include "palette/loader.h"
@@ -11,6 +14,30 @@ namespace {
 
 // ditherEntries: one per GIF colour index; all zero until computed.
 DitherEntry entries[256];
+// cornerPicks: for each entry, the palette index it shows at each matrix value
+// 0..255, kept in step with the entry. picksUsed is set once any entry has been
+// made, so that clearing entries never set leaves the table's pages untouched.
+uint8_t picks[256 * 256];
+bool picksUsed;
+
+// Corner k shows at the matrix values t from T(k-1) up to T(k) - 1: the corner
+// is the number of T0, T1, T2 at or below t. That number only grows with t, so
+// the 256 values fall into four runs, ending where the sorted thresholds lie.
+void makePicks(uint8_t colour, const DitherEntry& entry) {
+  uint16_t bound[3];
+  for (int k = 0; k < 3; ++k) bound[k] = entry.threshold[k] < 256 ? entry.threshold[k] : 256;
+  if (bound[0] > bound[1]) std::swap(bound[0], bound[1]);
+  if (bound[1] > bound[2]) std::swap(bound[1], bound[2]);
+  if (bound[0] > bound[1]) std::swap(bound[0], bound[1]);
+  uint8_t* row = picks + 256 * uint32_t{colour};
+  uint16_t from = 0;
+  for (int k = 0; k < 3; ++k) {
+    std::memset(row + from, entry.index[k], bound[k] - from);
+    from = bound[k];
+  }
+  std::memset(row + from, entry.index[3], 256u - from);
+  picksUsed = true;
+}
 
 // Insertion sort of the four corners; any correct sort gives the same pixels.
 void sortByLuminance(WeightedCorner items[4], const int16_t* luminance) {
@@ -79,18 +106,25 @@ DitherEntry makeDitherEntry(const uint8_t cornerIndex[4], const int16_t weights[
   return entry;
 }
 
-void computeDitherEntryAtLevel(int16_t colourIndex, const uint8_t* rgb, int16_t level) {
-  DitherEntry& entry = entries[lowByte(colourIndex)];
-  entry = DitherEntry{};
+namespace {
+
+// The entry of colour rgb at the given level; all zero without a simplex.
+DitherEntry ditherEntryOf(const uint8_t* rgb, int16_t level) {
   const int16_t colour[3] = {rgb[0], rgb[1], rgb[2]};
   const int16_t r = locateSimplex(colour);
-  if (r == 0) return;
+  if (r == 0) return DitherEntry{};
   SimplexCoordinates coordinates{};
-  if (!simplexCoordinates(r, colour, coordinates)) return;
+  if (!simplexCoordinates(r, colour, coordinates)) return DitherEntry{};
   int16_t weights[4];
   simplexWeights(coordinates, weights);
-  entry = makeDitherEntry(palette::simplexRecord(r)->cornerIndex, weights, level,
-                          palette::paletteLuminance());
+  return makeDitherEntry(palette::simplexRecord(r)->cornerIndex, weights, level,
+                         palette::paletteLuminance());
+}
+
+}  // namespace
+
+void computeDitherEntryAtLevel(int16_t colourIndex, const uint8_t* rgb, int16_t level) {
+  setDitherEntry(colourIndex, ditherEntryOf(rgb, level));
 }
 
 void computeDitherEntry(int16_t colourIndex, const uint8_t* rgb) {
@@ -107,10 +141,22 @@ const DitherEntry* ditherEntries() {
 
 void setDitherEntry(int16_t colourIndex, const DitherEntry& entry) {
   entries[lowByte(colourIndex)] = entry;
+  makePicks(lowByte(colourIndex), entry);
+}
+
+const uint8_t* cornerPicks(int16_t colourIndex) {
+  return picks + 256 * uint32_t{lowByte(colourIndex)};
+}
+
+const uint8_t* allCornerPicks() {
+  return picks;
 }
 
 void clearDitherEntries() {
   for (DitherEntry& entry : entries) entry = DitherEntry{};
+  // The all-zero entry shows palette index 0 everywhere.
+  if (picksUsed) std::memset(picks, 0, sizeof picks);
+  picksUsed = false;
 }
 
 }  // namespace ravo::render

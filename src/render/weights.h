@@ -38,8 +38,14 @@ int compareByLuminance(const WeightedCorner& a, const WeightedCorner& b, const i
 const DitherEntry& ditherEntry(int16_t colourIndex);
 // All 256 entries, by GIF colour index (for the renderer's inner loop).
 const DitherEntry* ditherEntries();
-// Replaces one entry as it stands (for tests and tools).
+// Replaces one entry as it stands.
 void setDitherEntry(int16_t colourIndex, const DitherEntry& entry);
+// The palette index that entry colourIndex shows at each matrix value 0..255
+// (256 bytes): corner k from threshold T(k-1) up to T(k) - 1, that is the number
+// of T0, T1, T2 at or below the value. Kept in step with the entry.
+const uint8_t* cornerPicks(int16_t colourIndex);
+// All of them, entry c's at 256 c (for the renderer's inner loop).
+const uint8_t* allCornerPicks();
 // Sets every entry to all zero (the state at program start).
 void clearDitherEntries();
 

@@ -49,8 +49,8 @@ class PicturePathFiles : public ::testing::Test {
     folder_.write("pics/-dash.gif", std::string("GIF89a"));
     folder_.write("pics/RAVO.MRV", std::string("MORVA"));
     folder_.makeDir("pics/folder.gif.d");
-    folder_.makeDir("work/deeper");
-    fs::create_directory_symlink(root_ + "/pics", root_ + "/work/linked");
+    folder_.makeDir("here/deeper");
+    fs::create_directory_symlink(root_ + "/pics", root_ + "/here/linked");
     saved_ = fs::current_path();
   }
   void TearDown() override { fs::current_path(saved_); }
@@ -73,9 +73,9 @@ class PicturePathFiles : public ::testing::Test {
 TEST_F(PicturePathFiles, AbsolutePicturesAreReachedFromAnyFolderByTheSameName) {
   const std::string pics = root_ + "/pics/";
   for (const std::string& here :
-       {root_, root_ + "/pics", root_ + "/work/deeper", std::string("/")}) {
+       {root_, root_ + "/pics", root_ + "/here/deeper", std::string("/")}) {
     for (const char* name : {"pic.gif", "Cap.GIF", "plain", "-dash.gif"}) {
-      for (const std::string& absolute : {pics + name, root_ + "/work/linked/" + name}) {
+      for (const std::string& absolute : {pics + name, root_ + "/here/linked/" + name}) {
         SCOPED_TRACE(here + " : " + absolute);
         const std::vector<std::string> viewer = resolved({"ravo", "-e", absolute}, here);
         ASSERT_EQ(viewer.size(), 3u);
@@ -138,7 +138,7 @@ TEST_F(PicturePathFiles, APipeWithoutExtensionIsReadThroughALinkThatHasOne) {
   {
     PictureLink link;
     std::string error;
-    fs::current_path(root_ + "/work");
+    fs::current_path(root_ + "/here");
     ASSERT_TRUE(resolveAbsolutePicture(viewer, link, error)) << error;
     made = link.path();
     EXPECT_EQ(fs::path(viewer[1]).filename(), std::to_string(ends[0]) + ".gif");

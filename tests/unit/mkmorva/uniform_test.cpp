@@ -25,8 +25,12 @@ using test::TempFolder;
 
 constexpr const char* kCubeCorners = "000000,0000FF,00FF00,00FFFF,FF0000,FF00FF,FFFF00,FFFFFF";
 
+// A uniform file is checked over the whole colour cube before it is kept, which
+// takes tens of seconds under the sanitizers on two loaded cores: the limit only
+// guards against a hang.
 test::ProgramResult runMkmorva(const std::vector<std::string>& args, const TempFolder& folder) {
-  return test::runProgram(MKMORVA_BINARY, args, folder.path());
+  constexpr int kHangGuardSeconds = 600;
+  return test::runProgram(MKMORVA_BINARY, args, folder.path(), kHangGuardSeconds);
 }
 
 // The built file, or a fresh one in folder when the build has not written it.

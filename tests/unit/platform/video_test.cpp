@@ -360,6 +360,102 @@ TEST_F(VideoTest, ScreenHearsEachWrittenRowOnceAndOnlyAtRowChanges) {
   EXPECT_EQ(screen.modes, (std::vector<uint8_t>{0x12, 0x03}));
 }
 
+// What a screen sees of writeSetResetPixels: each report with the reported row's
+// bytes as they are at that moment, and at the end the planes, Set/Reset, Bit
+// Mask and latches. Run the pixels one by one (register writes, read, write) or
+// all at once from the same start; both must see the same.
+struct SeenState {
+  std::vector<std::pair<uint16_t, uint32_t>> reports;  // row, hash of its bytes then
+  std::vector<uint8_t> planes;
+  uint8_t setReset = 0, bitMask = 0;
+  Planes latches{};
+  bool operator==(const SeenState&) const = default;
+};
+
+class HashingScreen : public RecordingScreen {
+ public:
+  std::vector<std::pair<uint16_t, uint32_t>> reports;
+  void rowsWritten(uint16_t first, uint16_t) override {
+    uint32_t hash = 2166136261u;
+    const uint32_t begin = uint32_t{first} * modeBytesPerLine();
+    for (int k = 0; k < 4; ++k) {
+      for (uint32_t o = begin; o < begin + modeBytesPerLine(); ++o) {
+        hash = (hash ^ planeByte(k, static_cast<uint16_t>(o))) * 16777619u;
+      }
+    }
+    reports.emplace_back(first, hash);
+  }
+};
+
+struct PixelRun {
+  uint8_t mode;
+  uint8_t function;  // Data Rotate / Function Select while the pixels are written
+  uint16_t offset;
+  uint8_t mask;
+  uint16_t count;
+};
+
+SeenState writeRun(const PixelRun& run, const std::vector<uint8_t>& indices, bool oneByOne) {
+  powerOn(AdapterKind::vgaColour);
+  setMode(run.mode);
+  // Every byte different in every plane, from before the run to past its end.
+  for (uint32_t i = 0; i < 300; ++i) {
+    const uint16_t o = static_cast<uint16_t>(run.offset - 40 + i);
+    fillByte(o, {static_cast<uint8_t>(o * 7), static_cast<uint8_t>(o * 13 + 1),
+                 static_cast<uint8_t>(o ^ 0x5A), static_cast<uint8_t>(o >> 3)});
+  }
+  HashingScreen screen;
+  attachScreen(&screen);
+  out(1, 0x0F);
+  out(3, run.function);
+  if (oneByOne) {
+    uint16_t offset = run.offset;
+    uint8_t mask = run.mask;
+    for (uint16_t k = 0; k < run.count; ++k) {
+      out(0, indices[k]);
+      out(8, mask);
+      videoWrite(offset, videoRead(offset));
+      mask = static_cast<uint8_t>(mask >> 1);
+      if (mask == 0) mask = 0x80, offset = static_cast<uint16_t>(offset + 1);
+    }
+  } else {
+    writeSetResetPixels(run.offset, run.mask, indices.data(), run.count);
+  }
+  SeenState seen;
+  seen.setReset = graphicsRegister(0);
+  seen.bitMask = graphicsRegister(8);
+  for (int k = 0; k < 4; ++k) seen.latches[k] = latch(k);
+  out(8, 0xFF);  // drawing done: the last row is reported
+  seen.reports = screen.reports;
+  for (int k = 0; k < 4; ++k) {
+    for (uint32_t o = 0; o < 65536; ++o)
+      seen.planes.push_back(planeByte(k, static_cast<uint16_t>(o)));
+  }
+  attachScreen(nullptr);
+  return seen;
+}
+
+TEST_F(VideoTest, PixelsWrittenAtOnceLeaveWhatTheyLeaveOneByOne) {
+  const PixelRun runs[] = {
+      {0x12, 0x00, 800, 0x80, 640},   // a whole row from its first byte
+      {0x12, 0x00, 809, 0x10, 1},     // one pixel inside a byte
+      {0x12, 0x00, 809, 0x02, 7},     // one byte's end and the next's start
+      {0x12, 0x00, 879, 0x04, 30},    // past the row's end into the next row
+      {0x14, 0x00, 59999, 0x01, 20},  // the last row of 800 x 600 and below it
+      {0x12, 0x00, 65534, 0x08, 40},  // the offset wraps at 64 KB
+      {0x12, 0x18, 1000, 0x20, 50},   // XOR: Set/Reset alone no longer decides
+      {0x03, 0x00, 100, 0x80, 16},    // text mode: no rows are reported
+  };
+  std::vector<uint8_t> indices(640);
+  for (size_t k = 0; k < indices.size(); ++k) {
+    indices[k] = static_cast<uint8_t>((k * 11 + k / 5) ^ (k % 3 == 0 ? 0xF0 : 0));
+  }
+  for (const PixelRun& run : runs) {
+    SCOPED_TRACE(testing::Message() << "offset " << run.offset << " count " << run.count);
+    EXPECT_TRUE(writeRun(run, indices, false) == writeRun(run, indices, true));
+  }
+}
+
 TEST_F(VideoTest, KeyboardAndSpeakerGoToTheScreen) {
   EXPECT_TRUE(keyAvailable());  // no screen: a key is always there
   speakerOn(1000);              // and the speaker is silent

@@ -201,6 +201,39 @@ TEST_F(OrderedPick, GivesColourZeroForAnEntryNeverFilled) {
   for (int16_t x = 0; x < 16; ++x) EXPECT_EQ(orderedPick(x, 3, 99), 0);
 }
 
+// A row of many colours, its length no multiple of 8, picked as the comparisons
+// pick each pixel of it; then the picks follow the entries as they are replaced
+// and cleared, each entry's own and no other's.
+TEST_F(OrderedPick, RowsFollowTheEntriesAsTheyChange) {
+  for (int c = 0; c < 256; ++c) {
+    const uint16_t t0 = static_cast<uint16_t>((c * 37) % 257);
+    const uint16_t t1 = static_cast<uint16_t>(std::max<int>(t0, (c * 91) % 259));
+    setDitherEntry(static_cast<int16_t>(c),
+                   entryOf({static_cast<uint8_t>(c % 16), static_cast<uint8_t>((c + 5) % 16),
+                            static_cast<uint8_t>((c + 9) % 16), static_cast<uint8_t>((c + 3) % 16)},
+                           {t0, t1, static_cast<uint16_t>(std::max<int>(t1, c)), 256}));
+  }
+  std::vector<uint8_t> row(45);
+  for (size_t x = 0; x < row.size(); ++x) row[x] = static_cast<uint8_t>(x * 29 + 3);
+  std::vector<uint8_t> picked(row.size());
+  for (int16_t y = 0; y < 16; ++y) {
+    pickRowOrdered(row.data(), static_cast<uint16_t>(row.size()), y, picked.data());
+    for (size_t x = 0; x < row.size(); ++x) {
+      ASSERT_EQ(picked[x], pickByComparisons(ditherEntry(row[x]), bayerMatrix[y][x & 15]))
+          << x << ", " << y;
+    }
+  }
+  setDitherEntry(7, entryOf({1, 2, 3, 4}, {0, 0, 0, 256}));
+  for (int t = 0; t < 256; ++t) {
+    ASSERT_EQ(cornerPicks(7)[t], 4) << t;
+    ASSERT_EQ(cornerPicks(8)[t], pickByComparisons(ditherEntry(8), static_cast<uint16_t>(t))) << t;
+  }
+  clearDitherEntries();
+  for (int c = 0; c < 256; ++c) {
+    for (int t = 0; t < 256; ++t) ASSERT_EQ(cornerPicks(static_cast<int16_t>(c))[t], 0) << c;
+  }
+}
+
 class OrderedRows : public ::testing::Test {
  protected:
   void SetUp() override {
