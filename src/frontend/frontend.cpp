@@ -42,50 +42,53 @@ const char* optionValue(const std::string& argument, const char* name, bool& has
   return argument.c_str() + length + 1;
 }
 
-bool parseDisplay(const std::string& value, DisplayChoice& choice) {
-  if (value == "auto") return choice = DisplayChoice::automatic, true;
-  if (value == "window") return choice = DisplayChoice::window, true;
-  if (value == "terminal") return choice = DisplayChoice::terminal, true;
-  if (value == "none") return choice = DisplayChoice::none, true;
+// A value of a "--name=value" option looked up among its named choices; false
+// (and out untouched) when it is none of them.
+template <typename Choice>
+struct NamedChoice {
+  const char* name;
+  Choice value;
+};
+
+template <typename Choice, size_t N>
+bool parseChoice(const std::string& value, const NamedChoice<Choice> (&choices)[N], Choice& out) {
+  for (const NamedChoice<Choice>& choice : choices) {
+    if (value == choice.name) return out = choice.value, true;
+  }
   return false;
 }
 
-bool parseAdapter(const std::string& value, platform::AdapterKind& kind) {
-  if (value == "vga") return kind = platform::AdapterKind::vgaColour, true;
-  if (value == "vga-mono") return kind = platform::AdapterKind::vgaMono, true;
-  if (value == "ega") return kind = platform::AdapterKind::ega, true;
-  if (value == "none") return kind = platform::AdapterKind::none, true;
-  return false;
-}
-
-bool parseTerminal(const std::string& value, TerminalGraphics& graphics) {
-  if (value == "auto") return graphics = TerminalGraphics::automatic, true;
-  if (value == "kitty") return graphics = TerminalGraphics::kitty, true;
-  if (value == "sixel") return graphics = TerminalGraphics::sixel, true;
-  if (value == "iterm") return graphics = TerminalGraphics::iterm, true;
-  if (value == "symbols") return graphics = TerminalGraphics::symbols, true;
-  return false;
-}
-
-bool parseColours(const std::string& value, TerminalColours& colours) {
-  if (value == "full") return colours = TerminalColours::full, true;
-  if (value == "256") return colours = TerminalColours::c256, true;
-  if (value == "16") return colours = TerminalColours::c16, true;
-  if (value == "8") return colours = TerminalColours::c8, true;
-  return false;
-}
+constexpr NamedChoice<DisplayChoice> kDisplays[] = {{"auto", DisplayChoice::automatic},
+                                                    {"window", DisplayChoice::window},
+                                                    {"terminal", DisplayChoice::terminal},
+                                                    {"none", DisplayChoice::none}};
+constexpr NamedChoice<platform::AdapterKind> kAdapters[] = {
+    {"vga", platform::AdapterKind::vgaColour},
+    {"vga-mono", platform::AdapterKind::vgaMono},
+    {"ega", platform::AdapterKind::ega},
+    {"none", platform::AdapterKind::none}};
+constexpr NamedChoice<TerminalGraphics> kTerminalGraphics[] = {
+    {"auto", TerminalGraphics::automatic},
+    {"kitty", TerminalGraphics::kitty},
+    {"sixel", TerminalGraphics::sixel},
+    {"iterm", TerminalGraphics::iterm},
+    {"symbols", TerminalGraphics::symbols}};
+constexpr NamedChoice<TerminalColours> kTerminalColours[] = {{"full", TerminalColours::full},
+                                                             {"256", TerminalColours::c256},
+                                                             {"16", TerminalColours::c16},
+                                                             {"8", TerminalColours::c8}};
 
 // One "--" argument into settings; false with error set when it is not one of ours.
 bool applyOption(const std::string& argument, FrontendSettings& settings, std::string& error) {
   bool hasValue = false;
   if (const char* value = optionValue(argument, "--display", hasValue)) {
-    if (hasValue && parseDisplay(value, settings.display)) return true;
+    if (hasValue && parseChoice(value, kDisplays, settings.display)) return true;
     error = "--display takes auto, window, terminal or none (as in --display=none), not '" +
             shownName(argument) + "'";
     return false;
   }
   if (const char* value = optionValue(argument, "--adapter", hasValue)) {
-    if (hasValue && parseAdapter(value, settings.adapter)) return true;
+    if (hasValue && parseChoice(value, kAdapters, settings.adapter)) return true;
     error = "--adapter takes vga, vga-mono, ega or none (as in --adapter=ega), not '" +
             shownName(argument) + "'";
     return false;
@@ -99,7 +102,7 @@ bool applyOption(const std::string& argument, FrontendSettings& settings, std::s
     return false;
   }
   if (const char* value = optionValue(argument, "--terminal", hasValue)) {
-    if (hasValue && parseTerminal(value, settings.terminal.graphics)) return true;
+    if (hasValue && parseChoice(value, kTerminalGraphics, settings.terminal.graphics)) return true;
     error =
         "--terminal takes auto, kitty, sixel, iterm or symbols (as in --terminal=symbols), "
         "not '" +
@@ -107,7 +110,7 @@ bool applyOption(const std::string& argument, FrontendSettings& settings, std::s
     return false;
   }
   if (const char* value = optionValue(argument, "--colours", hasValue)) {
-    if (hasValue && parseColours(value, settings.terminal.colours)) return true;
+    if (hasValue && parseChoice(value, kTerminalColours, settings.terminal.colours)) return true;
     error = "--colours takes full, 256, 16 or 8 (as in --colours=256), not '" +
             shownName(argument) + "'";
     return false;
