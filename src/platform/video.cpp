@@ -286,7 +286,9 @@ void writeSetResetPixels(uint16_t offset, uint8_t mask, const uint8_t* indices, 
   while (k < count) {
     if (bit == 0x80 && count - k >= 8) {
       // Eight pixels cover the whole byte: its planes are their colours' bits.
-      before = a.memory[offset];
+      // What it held matters only to the latches, after the last byte; not
+      // reading it spares a fresh page of screen memory a second fault.
+      if (k + 8 == count) before = a.memory[offset];
       after = planesOfEight(indices + k);
       lastIndex = indices[k + 7] & 0x0Fu;
       lastMask = 1;
