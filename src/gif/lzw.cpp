@@ -196,6 +196,9 @@ struct Decoder {
   uint64_t base;
   uint64_t end;
   uint64_t rowStart;
+  // The first output position at which emitRows has work: a row complete, or
+  // the buffer too full for the next string.
+  uint64_t nextEvent;
   uint16_t width;
   RowSink sink;
 };
@@ -303,30 +306,42 @@ inline void addEntry(Decoder& d, int32_t code, const DecodedString& s) {
     prefixTable[d.nextFreeCode] = u16(d.previousCode);
     lengthTable[d.nextFreeCode] = u16(d.previousLength == 0 ? 0 : d.previousLength + 1);
     positionTable[d.nextFreeCode] = d.previousPosition;
-    // Its first eight characters, built from the previous string's (only
-    // strings of up to 8 characters are read from here).
+    // Its first eight characters, built from the previous string's. Only
+    // strings of up to 8 characters are read from here, so for longer ones
+    // (and unstable ones, of length 0) what is stored does not matter; the
+    // shift is kept below 64.
     shortString[d.nextFreeCode] =
-        d.previousLength < 8 ? d.previousHead | (uint64_t{current} << (8 * d.previousLength)) : 0;
+        d.previousHead | (uint64_t{current} << (8 * (d.previousLength & 7)));
     ++d.nextFreeCode;
+    // The table reaching the limit of the code size widens the codes.
+    if (d.nextFreeCode == d.codeLimit && d.codeSize < kMaxCodeSize) {
+      d.codeLimit *= 2;
+      ++d.codeSize;
+    }
     d.previousCode = code;
     d.firstChar = current;
     d.previousPosition = d.end;
     d.previousLength = s.stable ? s.length : 0;
     d.previousHead = s.head;
   }
-  if (d.nextFreeCode >= d.codeLimit && d.codeSize < kMaxCodeSize) {
-    d.codeLimit *= 2;
-    ++d.codeSize;
-  }
   d.end += static_cast<uint64_t>(s.length);
 }
 
 // ---- Rows ----
 
+// Where emitRows next has work: the end of the current row, or the first
+// position at which the next string might not fit.
+inline void findNextEvent(Decoder& d) {
+  const uint64_t rowEnd = d.rowStart + d.width;
+  const uint64_t full = d.base + (d.capacity - kSlack) + 1;
+  d.nextEvent = rowEnd < full ? rowEnd : full;
+}
+
 // Hands every complete row to the sink, then makes room for the next string,
 // keeping the current row and the latest history. The sink's result when it
 // refused a row, else 0.
 inline int16_t emitRows(Decoder& d) {
+  if (d.end < d.nextEvent) return 0;
   while (d.end - d.rowStart >= d.width) {
     const int16_t r = d.sink(d.buffer + (d.rowStart - d.base), d.width);
     if (r < 0) return r;
@@ -338,6 +353,7 @@ inline int16_t emitRows(Decoder& d) {
     std::memmove(d.buffer, d.buffer + (keep - d.base), static_cast<size_t>(d.end - keep));
     d.base = keep;
   }
+  findNextEvent(d);
   return 0;
 }
 
@@ -365,6 +381,7 @@ int16_t decodeCodes(int16_t minCodeSize, uint8_t* buffer, uint64_t capacity, uin
   d.capacity = capacity;
   d.width = width;
   d.sink = sink;
+  findNextEvent(d);
   // The data start as after a clear code, whatever their first code is: a
   // clear code is put in front of them.
   d.in = BitInput{static_cast<uint64_t>(d.clearCode), d.codeSize};

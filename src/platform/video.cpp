@@ -2,6 +2,7 @@
 // that tells the attached screen what changed.
 #include "platform/video.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/screen.h"
@@ -233,6 +234,30 @@ void flushWrittenRows() {
 
 }  // namespace detail
 
+namespace {
+
+// The four plane bytes of eight pixels, the first at bit 7: bit b of every
+// pixel's colour gathered into byte b. Each plane is one multiplication: with
+// bit b of pixel j alone in byte j of x, the product's top byte collects
+// pixel j's bit at bit 7 - j, and no partial sum carries into it.
+uint32_t planesOfEight(const uint8_t* indices) {
+  // Pixel j in byte j: one load where bytes are stored least significant first.
+  uint64_t pixels = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&pixels, indices, sizeof pixels);
+  } else {
+    for (int j = 7; j >= 0; --j) pixels = pixels << 8 | indices[j];
+  }
+  uint32_t planes = 0;
+  for (int b = 0; b < 4; ++b) {
+    const uint64_t x = (pixels >> b) & 0x0101010101010101u;
+    planes |= static_cast<uint32_t>((x * 0x8040201008040201u) >> 56) << (8 * b);
+  }
+  return planes;
+}
+
+}  // namespace
+
 void writeSetResetPixels(uint16_t offset, uint8_t mask, const uint8_t* indices, uint16_t count) {
   detail::Adapter& a = adapter;
   if (count == 0) return;
@@ -259,6 +284,21 @@ void writeSetResetPixels(uint16_t offset, uint8_t mask, const uint8_t* indices, 
   uint32_t bit = mask;
   uint16_t k = 0;
   while (k < count) {
+    if (bit == 0x80 && count - k >= 8) {
+      // Eight pixels cover the whole byte: its planes are their colours' bits.
+      // What it held matters only to the latches, after the last byte; not
+      // reading it spares a fresh page of screen memory a second fault.
+      if (k + 8 == count) before = a.memory[offset];
+      after = planesOfEight(indices + k);
+      lastIndex = indices[k + 7] & 0x0Fu;
+      lastMask = 1;
+      if (static_cast<uint32_t>(offset) - a.rowBegin >= notedRowSize) detail::rowChanged(offset);
+      noteWrittenUpTo(uint32_t{offset} + 1);
+      a.memory[offset] = after;
+      k = static_cast<uint16_t>(k + 8);
+      offset = static_cast<uint16_t>(offset + 1);
+      continue;
+    }
     uint32_t colours = 0, covered = 0;
     do {
       lastIndex = indices[k] & 0x0Fu;

@@ -139,8 +139,6 @@ struct RowState {
   // The remainder that desired value v of component c passes on when palette
   // colour p is drawn: [c][16 v + p].
   int8_t remainder[3][256 * 16];
-  // The error itself, desired value v minus palette colour p's component.
-  int16_t error[3][256 * 16];
   // The row's accumulators held within kHeldLow..kHeldHigh, 3 per column.
   int16_t held[3 * kMaxScreenColumns];
   // The errors of the row being drawn, in the layout of an error row shifted by
@@ -185,7 +183,6 @@ void takePalette(const palette::PaletteColour* pal) {
       const int8_t* nextOf = kNextShares.ofError + 255 - st.chosen[p][c];  // by desired value
       for (int v = 0; v < 256; ++v) {
         st.remainder[c][16 * v + p] = nextOf[v];
-        st.error[c][16 * v + p] = s16(v - st.chosen[p][c]);
       }
     }
   }
@@ -262,11 +259,14 @@ template <int D, typename Colours>
     carryR = settled(st.remainder[0] + r.desired16)[p];
     carryG = settled(st.remainder[1] + g.desired16)[p];
     carryB = settled(st.remainder[2] + b.desired16)[p];
-    // Off the chain: the errors, for the next row.
+    // Off the chain: the errors (desired value minus palette colour), for the
+    // next row. Worked out here rather than read from a table, so that the
+    // tables on the chain keep the first-level cache to themselves.
     int16_t* errors = st.errors + 3 * (x + 2);
-    errors[0] = st.error[0][r.desired16 + p];
-    errors[1] = st.error[1][g.desired16 + p];
-    errors[2] = st.error[2][b.desired16 + p];
+    const int16_t* chosen = st.chosen[p];
+    errors[0] = s16((r.desired16 >> 4) - chosen[0]);
+    errors[1] = s16((g.desired16 >> 4) - chosen[1]);
+    errors[2] = s16((b.desired16 >> 4) - chosen[2]);
   }
   // x is now one past the last pixel: the edge cell of this row.
   cur[x].c[0] = s16(cur[x].c[0] + carryR);
