@@ -78,6 +78,11 @@ double __wrap_floor(double x) {
   return f(x);
 }
 
+double __wrap_ceil(double x) {
+  static const Unary f = mathsFunction<Unary>("ceil");
+  return f(x);
+}
+
 double __wrap_sin(double x) {
   static const Unary f = mathsFunction<Unary>("sin");
   return f(x);
