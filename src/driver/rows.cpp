@@ -37,6 +37,7 @@ uint16_t storedRowCount;  // image rows covered by the store: the height, at mos
 uint16_t imageHeight;     // the pass bookkeeping follows the whole image
 uint16_t passRow;         // passes 1..3: the image row the next incoming row belongs to
 uint8_t* storedRows[kMaxStoredRows];
+uint16_t storedRowsEnd;  // storedRows from here on are all null
 gif::RowSink rendererOverride;
 
 int16_t renderRow(const uint8_t* row, uint16_t length) {
@@ -136,10 +137,25 @@ int16_t allocInterlaceRowsFor(uint16_t width, uint16_t height, int16_t screenWid
   passRow = passNumbered(1).firstRow;
   for (uint16_t i = 0; i < storedRowCount; i = u16(i + 2)) {
     storedRows[i] = static_cast<uint8_t*>(platform::heapAllocateZeroed(storedRowWidth));
+    if (i >= storedRowsEnd) storedRowsEnd = u16(i + 1);
     if (!storedRows[i]) return -1;
   }
   return 0;
 }
+
+namespace {
+
+// Frees the stored rows; the loop stops where they end, so that a run without
+// an interlaced image never touches the pages of the row pointers.
+void releaseStoredRows() {
+  for (uint16_t i = 0; i < storedRowsEnd; ++i) {
+    platform::heapFree(storedRows[i]);
+    storedRows[i] = nullptr;
+  }
+  storedRowsEnd = 0;
+}
+
+}  // namespace
 
 void freeInterlaceRows() {
   // Odd heights: the last image row is even and no odd row brings it out.
@@ -149,17 +165,11 @@ void freeInterlaceRows() {
       if (const uint8_t* stored = storedRowAt(at)) renderRow(stored, storedRowWidth);
     }
   }
-  for (uint16_t i = 0; i < kMaxStoredRows; ++i) {
-    platform::heapFree(storedRows[i]);
-    storedRows[i] = nullptr;
-  }
+  releaseStoredRows();
 }
 
 void resetRowDispatch() {
-  for (uint16_t i = 0; i < kMaxStoredRows; ++i) {
-    platform::heapFree(storedRows[i]);
-    storedRows[i] = nullptr;
-  }
+  releaseStoredRows();
   interlaceActive = 0;
   pass = 0;
   storedRowWidth = 0;

@@ -127,10 +127,13 @@ uint16_t rescaleSplitWeight(uint16_t stored) {
   return u16(shiftRightFloor(int32_t{stored} + 32, 6));
 }
 
+// Only records 1..recordCount are ever set (each load counts the records it
+// has made), so that a run in error-diffusion mode never touches the pages of
+// the record pointers.
 void releaseRecords() {
-  for (SimplexRecord*& record : records) {
-    platform::heapFree(record);
-    record = nullptr;
+  for (int16_t k = 1; k <= recordCount; ++k) {
+    platform::heapFree(records[k]);
+    records[k] = nullptr;
   }
   recordCount = 0;
 }
@@ -148,20 +151,41 @@ void releaseTable() {
 // for the first 32). Runs go on across the 32-byte blocks; what follows the pair
 // that gives the last byte is not read. False when the pairs end first.
 bool decodeLookupTable(FileBytes& in) {
-  // The delta bytes first, run by run.
+  uint8_t* const table = lookupTable;  // all zero (allocateTable)
+  const uint8_t* pair = in.data + in.at;
+  const uint8_t* const pairsEnd = in.data + in.size;
+  // The delta bytes first, run by run. The table is zero already, so runs of
+  // delta 0 (most of the table) are passed over, and the many runs of one byte
+  // are stored as they are.
   uint32_t position = 0;
   while (position < kTableBytes) {
-    if (in.size - in.at < 2) return false;  // no whole pair left
-    const uint32_t count = in.data[in.at] == 0 ? 1u : in.data[in.at];
-    const uint8_t delta = in.data[in.at + 1];
-    in.at += 2;
-    const uint32_t end = position + count < kTableBytes ? position + count : kTableBytes;
-    std::memset(lookupTable + position, delta, end - position);
-    position = end;
+    if (pairsEnd - pair < 2) {  // no whole pair left
+      in.at = static_cast<size_t>(pair - in.data);
+      return false;
+    }
+    const uint32_t count = pair[0] == 0 ? 1u : pair[0];
+    const uint8_t delta = pair[1];
+    pair += 2;
+    if (delta != 0) {
+      if (count == 1) {
+        table[position] = delta;
+      } else {
+        const uint32_t end = position + count < kTableBytes ? position + count : kTableBytes;
+        std::memset(table + position, delta, end - position);
+      }
+    }
+    position += count;
   }
-  // Then each byte from the second block on adds the finished byte above it.
-  for (uint32_t i = kBlockBytes; i < kTableBytes; ++i) {
-    lookupTable[i] = lowByte(lookupTable[i] + lookupTable[i - kBlockBytes]);
+  in.at = static_cast<size_t>(pair - in.data);
+  // Then each byte from the second block on adds the finished byte above it: the
+  // finished block is carried along and each next block added to it.
+  uint8_t above[kBlockBytes];
+  std::memcpy(above, table, kBlockBytes);
+  for (uint32_t block = kBlockBytes; block < kTableBytes; block += kBlockBytes) {
+    for (uint32_t i = 0; i < kBlockBytes; ++i) {
+      above[i] = lowByte(above[i] + table[block + i]);
+    }
+    std::memcpy(table + block, above, kBlockBytes);
   }
   return true;
 }
@@ -191,8 +215,10 @@ int16_t loadSimplexRecords(FileBytes& file) {
 }
 
 // The block of the lookup table, with its message when there is no memory for it.
+// The table starts all zero: zeroed memory fresh from the system costs no
+// clearing, and decodeLookupTable then writes only the bytes that are not 0.
 bool allocateTable() {
-  tableBlock = static_cast<uint8_t*>(platform::heapAllocate(kTableBytes + 16));
+  tableBlock = static_cast<uint8_t*>(platform::heapAllocateZeroed(kTableBytes + 16));
   if (!tableBlock) {
     platform::consolePrintf("\n Not Enough Memory for Color LookUp Table");
     return false;

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <filesystem>
 
 namespace ravo::platform {
 namespace {
@@ -110,6 +110,48 @@ std::string joinPath(const PathParts& parts) {
   return path + parts.name + parts.ext;
 }
 
+std::string lexicallyNormal(const std::string& path) {
+  if (path.empty()) return path;
+  const bool absolute = path.front() == '/';
+  std::vector<std::string> kept;  // the names left, ".." only where nothing is left to take away
+  bool endsInFolder = false;      // a separator, "." or ".." ends the path
+  size_t at = 0;
+  while (at <= path.size()) {
+    const size_t end = std::min(path.find('/', at), path.size());
+    const std::string name = path.substr(at, end - at);
+    at = end + 1;
+    if (name.empty() || name == ".") {
+      // Only a name after a separator makes the path end in a folder
+      // ("a/" and "a/." do, "a" and "" do not).
+      if (!kept.empty() || !name.empty() || end < path.size()) endsInFolder = true;
+      continue;
+    }
+    if (name == "..") {
+      if (!kept.empty() && kept.back() != "..") {
+        kept.pop_back();
+        endsInFolder = true;
+      } else if (!absolute) {
+        kept.push_back(name);
+        endsInFolder = false;
+      } else {
+        endsInFolder = true;  // ".." of the root is the root
+      }
+      continue;
+    }
+    kept.push_back(name);
+    endsInFolder = false;
+  }
+  std::string normal = absolute ? "/" : "";
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) normal += '/';
+    normal += kept[i];
+  }
+  if (kept.empty()) return absolute ? normal : ".";
+  // A last ".." keeps no separator after it ("../a/.." is "..").
+  if (endsInFolder && kept.back() != "..") normal += '/';
+  return normal;
+}
+
 namespace {
 
 // The relative paths from the installed binary's folder; the build sets them
@@ -127,8 +169,7 @@ std::string besideProgram(const std::string& programPath, const char* relative) 
   if (program.drive.empty() && program.dir.empty()) return std::string();
   // The program's path is real (no symbolic links), so ".." may be taken away by
   // the letters alone.
-  std::string folder =
-      std::filesystem::path(program.drive + program.dir + relative).lexically_normal().string();
+  std::string folder = lexicallyNormal(program.drive + program.dir + relative);
   if (folder.back() != '/') folder += '/';
   return folder;
 }

@@ -37,6 +37,12 @@ struct PathParts {
 PathParts splitPath(const std::string& path);
 std::string joinPath(const PathParts& parts);
 
+// path with "." and empty names taken away and each name followed by ".."
+// taken away with it, by the letters alone (symbolic links are not looked at):
+// what std::filesystem::path::lexically_normal gives (but "/" for separators
+// alone), without the locale and stream machinery that it brings into the binary.
+std::string lexicallyNormal(const std::string& path);
+
 // The folders where an installed ravo keeps its palette files and its screen
 // modules, found from the folder of programPath (the executable's real path) by
 // the relative paths the build was configured with (share/ravo and lib/ravo of

@@ -16,7 +16,8 @@ namespace {
 DitherEntry entries[256];
 // cornerPicks: for each entry, the palette index it shows at each matrix value
 // 0..255, kept in step with the entry. picksUsed is set once any entry has been
-// made, so that clearing entries never set leaves the table's pages untouched.
+// made (each goes through setDitherEntry), so that clearing entries never set
+// leaves the pages of both tables untouched.
 uint8_t picks[256 * 256];
 bool picksUsed;
 
@@ -153,9 +154,10 @@ const uint8_t* allCornerPicks() {
 }
 
 void clearDitherEntries() {
+  if (!picksUsed) return;  // all zero already
   for (DitherEntry& entry : entries) entry = DitherEntry{};
   // The all-zero entry shows palette index 0 everywhere.
-  if (picksUsed) std::memset(picks, 0, sizeof picks);
+  std::memset(picks, 0, sizeof picks);
   picksUsed = false;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace ravo::palette {
 namespace {
 
@@ -18,6 +20,38 @@ TEST(DacLevel, LoadGammaAndUnitGammaTables) {
     EXPECT_EQ(dacLevel(1.7f, c.value), c.atLoadGamma);
     EXPECT_EQ(dacLevel(1.0f, c.value), c.atUnitGamma);
   }
+}
+
+// The curves as single-precision steps around one double-precision power,
+// written out with the library's power for every gamma a run can use (the
+// default 1.7 comes from a table, 1.0 leaves the power out).
+int16_t dacLevelByPower(float gamma, int16_t value) {
+  const float x = static_cast<float>(value) / 255.0f;
+  const double p = x == 0.0f ? 0.0 : std::pow(static_cast<double>(x), double{1.0f / gamma});
+  return static_cast<int16_t>(static_cast<float>(p * 63.0f) + 0.5f);
+}
+int16_t gammaAdjustByPower(float gamma, int16_t value) {
+  const float x = static_cast<float>(value) / 255.0f;
+  const double p = x == 0.0f ? 0.0 : std::pow(static_cast<double>(x), double{gamma});
+  return static_cast<int16_t>(static_cast<float>(p * 255.0f) + 0.5f);
+}
+
+TEST(GammaCurves, EqualTheLibraryPowerForEveryGammaAndComponent) {
+  for (int16_t tenths = 10; tenths <= 30; ++tenths) {
+    const float gamma = gammaFromTenths(tenths);
+    for (int16_t v = 0; v <= 255; ++v) {
+      ASSERT_EQ(dacLevel(gamma, v), dacLevelByPower(gamma, v)) << tenths << " " << v;
+      ASSERT_EQ(gammaAdjust(gamma, v), gammaAdjustByPower(gamma, v)) << tenths << " " << v;
+    }
+  }
+  for (int16_t v = 0; v <= 255; ++v) {
+    ASSERT_EQ(dacLevel(1.7f, v), dacLevelByPower(1.7f, v)) << v;
+    ASSERT_EQ(dacLevel(1.0f, v), dacLevelByPower(1.0f, v)) << v;
+  }
+  // Beside the tabled gamma the power is taken.
+  const float nextToTabled = std::nextafter(1.7f, 2.0f);
+  for (int16_t v = 0; v <= 255; ++v)
+    ASSERT_EQ(dacLevel(nextToTabled, v), dacLevelByPower(nextToTabled, v));
 }
 
 TEST(DacLevel, EndsOfTheRangeWhateverTheGamma) {

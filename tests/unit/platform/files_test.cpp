@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,46 @@ TEST(FileNames, JoinPutsASeparatorAfterAFolderThatHasNone) {
   EXPECT_EQ(joinPath(PathParts{"", "/usr/bin", "RAVO", ".MRV"}), "/usr/bin/RAVO.MRV");
   EXPECT_EQ(joinPath(PathParts{"", "/usr/bin/", "RAVO", ".MRV"}), "/usr/bin/RAVO.MRV");
   EXPECT_EQ(joinPath(PathParts{"", "", "pic", ".gif"}), "pic.gif");
+}
+
+// The folders of an installed tree are found by taking ".." away from the
+// program's folder; the result is the standard library's for every shape of path
+// but separators alone ("//", which that keeps as it is).
+TEST(FileNames, LexicallyNormalAgreesWithTheStandardLibrary) {
+  for (const char* path : {"",
+                           "/",
+                           ".",
+                           "..",
+                           "./",
+                           "../",
+                           "a",
+                           "a/",
+                           "a/.",
+                           "a/..",
+                           "a/../",
+                           "a/b/..",
+                           "a/b/../",
+                           "a/./b",
+                           "a//b",
+                           "a/b/../../..",
+                           "../a/..",
+                           "../../a",
+                           "./../a",
+                           "/..",
+                           "/../a",
+                           "/a/../..",
+                           "//a//b/",
+                           "/usr/local/bin/../share/ravo",
+                           "/opt/ravo/bin/../lib/ravo/",
+                           "bin/../share/ravo",
+                           "./ravo/../../x",
+                           "a/.../b",
+                           "a/..b/../c",
+                           ".hidden/..",
+                           "/a/./../b/./c/."}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(lexicallyNormal(path), std::filesystem::path(path).lexically_normal().string());
+  }
 }
 
 TEST(FileNames, ProgramPathIsTheRealExecutable) {
