@@ -100,11 +100,10 @@ const uint8_t kNoTable[65536] = {};  // every cell palette colour 0, when no tab
 
 // One component's sum: its part of the lookup-table offset of the clamped sum
 // (R >> 3, (G AND FCh) << 3 or (B AND F8h) << 8; the parts occupy separate bits,
-// so they add up to the offset) and 16 x the clamped sum, the desired value
-// placed to index a remainder together with a palette index.
+// so they add up to the offset) and the clamped sum itself, the desired value.
 struct SumEntry {
   uint16_t offsetPart;
-  uint16_t desired16;
+  uint16_t desired;
 };
 
 constexpr int32_t clampComponent(int32_t v) {
@@ -121,7 +120,7 @@ constexpr SumTables makeSumTables() {
     for (int i = 0; i < kSumEntries; ++i) {
       const int32_t value = clampComponent(i - kSumOffset);
       const int32_t part = c == 0 ? value >> 3 : c == 1 ? (value & 0xFC) << 3 : (value & 0xF8) << 8;
-      t.entry[c][i] = SumEntry{u16(part), u16(16 * value)};
+      t.entry[c][i] = SumEntry{u16(part), u16(value)};
     }
   }
   return t;
@@ -137,8 +136,10 @@ struct RowState {
   bool made;
   int16_t chosen[16][4];  // palette colour p's R, G, B, held within 0..255
   // The remainder that desired value v of component c passes on when palette
-  // colour p is drawn: [c][16 v + p].
-  int8_t remainder[3][256 * 16];
+  // colour p is drawn: [c][256 p + v]. By palette colour first: a stretch of
+  // a picture draws few palette colours and desired values near each other,
+  // which then lie in few cache lines.
+  int8_t remainder[3][16 * 256];
   // The row's accumulators held within kHeldLow..kHeldHigh, 3 per column.
   int16_t held[3 * kMaxScreenColumns];
   // The errors of the row being drawn, in the layout of an error row shifted by
@@ -182,7 +183,7 @@ void takePalette(const palette::PaletteColour* pal) {
     for (int c = 0; c < 3; ++c) {
       const int8_t* nextOf = kNextShares.ofError + 255 - st.chosen[p][c];  // by desired value
       for (int v = 0; v < 256; ++v) {
-        st.remainder[c][16 * v + p] = nextOf[v];
+        st.remainder[c][256 * p + v] = nextOf[v];
       }
     }
   }
@@ -251,22 +252,25 @@ template <int D, typename Colours>
     const SumEntry* atG = settled(kSums.entry[1] + (int64_t{held[1]} + rgb[1] + kSumOffset));
     const SumEntry* atB = settled(kSums.entry[2] + (int64_t{held[2]} + rgb[2] + kSumOffset));
     const SumEntry r = atR[carryR], g = atG[carryG], b = atB[carryB];
-    // The table byte; its high nibble when bit 2 of R is set (bit 6 of 16 R).
+    // The table byte; its high nibble when bit 2 of R is set, taken as 256 x
+    // the palette colour, the remainders' row (the shift is known before the
+    // byte arrives: 4 for the high nibble, 8 for the low one).
     const uint8_t* cells = settled(table + b.offsetPart);
     const uint32_t cell = cells[uint32_t{r.offsetPart} + g.offsetPart];
-    const uint32_t p = (cell >> ((r.desired16 >> 4) & 4)) & 0x0F;
+    const uint32_t p256 = (cell << (8 - (r.desired & 4u))) & 0xF00;
+    carryR = settled(st.remainder[0] + r.desired)[p256];
+    carryG = settled(st.remainder[1] + g.desired)[p256];
+    carryB = settled(st.remainder[2] + b.desired)[p256];
+    const uint32_t p = p256 >> 8;
     indices[x] = lowByte(p);
-    carryR = settled(st.remainder[0] + r.desired16)[p];
-    carryG = settled(st.remainder[1] + g.desired16)[p];
-    carryB = settled(st.remainder[2] + b.desired16)[p];
     // Off the chain: the errors (desired value minus palette colour), for the
     // next row. Worked out here rather than read from a table, so that the
     // tables on the chain keep the first-level cache to themselves.
     int16_t* errors = st.errors + 3 * (x + 2);
     const int16_t* chosen = st.chosen[p];
-    errors[0] = s16((r.desired16 >> 4) - chosen[0]);
-    errors[1] = s16((g.desired16 >> 4) - chosen[1]);
-    errors[2] = s16((b.desired16 >> 4) - chosen[2]);
+    errors[0] = s16(r.desired - chosen[0]);
+    errors[1] = s16(g.desired - chosen[1]);
+    errors[2] = s16(b.desired - chosen[2]);
   }
   // x is now one past the last pixel: the edge cell of this row.
   cur[x].c[0] = s16(cur[x].c[0] + carryR);
