@@ -5,11 +5,11 @@
 // below (CMakeLists.txt): a call to pow from the viewer, libpng or the palette
 // maker reaches __wrap_pow here. A run at the default gammas takes no power,
 // root or sine (nor does --save), so it never maps the maths library: mapping
-// and relocating it costs a small picture's whole run about a tenth of its time. The first call
-// of each function opens the library (once for all of them) and looks the
-// function up; the calls after it go straight to the library's own function, so
-// results and errno are the library's. The initialisations are thread-safe:
-// the palette maker calls some of these from several threads.
+// and relocating it costs a small picture's whole run about a tenth of its
+// time. The first call of any of them opens the library and looks all of them
+// up; every call goes straight on to the library's own function, so results
+// and errno are the library's. The lookup is thread-safe: the palette maker
+// calls some of these from several threads.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -32,90 +32,93 @@ constexpr int kFrontendError = 2;
   std::_Exit(kFrontendError);
 }
 
-void* mathsLibrary() {
-  static void* const library = [] {
-    void* handle = dlopen(RAVO_MATHS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) failWithoutMaths(dlerror());
-    return handle;
-  }();
-  return library;
+// The functions the binary calls, in the order of kNames.
+enum MathsFunction {
+  kPow,
+  kAtan2,
+  kSqrt,
+  kFloor,
+  kCeil,
+  kSin,
+  kCos,
+  kExp,
+  kLog10,
+  kLround,
+  kFrexp,
+  kModf,
+  kCount
+};
+constexpr const char* kNames[kCount] = {"pow", "atan2", "sqrt",  "floor",  "ceil",  "sin",
+                                        "cos", "exp",   "log10", "lround", "frexp", "modf"};
+
+struct Functions {
+  void* address[kCount];
+};
+
+Functions lookUpAll() {
+  void* library = dlopen(RAVO_MATHS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) failWithoutMaths(dlerror());
+  Functions found{};
+  for (int i = 0; i < kCount; ++i) {
+    found.address[i] = dlsym(library, kNames[i]);
+    if (found.address[i] == nullptr) failWithoutMaths(kNames[i]);
+  }
+  return found;
 }
 
+const Functions& allFunctions() {
+  static const Functions functions = lookUpAll();
+  return functions;
+}
+
+// The library's function, as the type it has.
 template <typename Function>
-Function mathsFunction(const char* name) {
-  void* function = dlsym(mathsLibrary(), name);
-  if (function == nullptr) failWithoutMaths(name);
-  return reinterpret_cast<Function>(function);
+Function maths(MathsFunction which) {
+  return reinterpret_cast<Function>(allFunctions().address[which]);
 }
 
 using Unary = double (*)(double);
 using Binary = double (*)(double, double);
-using Rounding = long (*)(double);
-using Splitting = double (*)(double, int*);
-using Parting = double (*)(double, double*);
 
 }  // namespace
 
 extern "C" {
 
 double __wrap_pow(double x, double y) {
-  static const Binary f = mathsFunction<Binary>("pow");
-  return f(x, y);
+  return maths<Binary>(kPow)(x, y);
 }
-
 double __wrap_atan2(double y, double x) {
-  static const Binary f = mathsFunction<Binary>("atan2");
-  return f(y, x);
+  return maths<Binary>(kAtan2)(y, x);
 }
-
 double __wrap_sqrt(double x) {
-  static const Unary f = mathsFunction<Unary>("sqrt");
-  return f(x);
+  return maths<Unary>(kSqrt)(x);
 }
-
 double __wrap_floor(double x) {
-  static const Unary f = mathsFunction<Unary>("floor");
-  return f(x);
+  return maths<Unary>(kFloor)(x);
 }
-
 double __wrap_ceil(double x) {
-  static const Unary f = mathsFunction<Unary>("ceil");
-  return f(x);
+  return maths<Unary>(kCeil)(x);
 }
-
 double __wrap_sin(double x) {
-  static const Unary f = mathsFunction<Unary>("sin");
-  return f(x);
+  return maths<Unary>(kSin)(x);
 }
-
 double __wrap_cos(double x) {
-  static const Unary f = mathsFunction<Unary>("cos");
-  return f(x);
+  return maths<Unary>(kCos)(x);
 }
-
 double __wrap_exp(double x) {
-  static const Unary f = mathsFunction<Unary>("exp");
-  return f(x);
+  return maths<Unary>(kExp)(x);
 }
-
 double __wrap_log10(double x) {
-  static const Unary f = mathsFunction<Unary>("log10");
-  return f(x);
+  return maths<Unary>(kLog10)(x);
 }
-
 long __wrap_lround(double x) {
-  static const Rounding f = mathsFunction<Rounding>("lround");
-  return f(x);
+  return maths<long (*)(double)>(kLround)(x);
 }
-
 double __wrap_frexp(double x, int* exponent) {
-  static const Splitting f = mathsFunction<Splitting>("frexp");
-  return f(x, exponent);
+  return maths<double (*)(double, int*)>(kFrexp)(x, exponent);
 }
-
 double __wrap_modf(double x, double* whole) {
-  static const Parting f = mathsFunction<Parting>("modf");
-  return f(x, whole);
+  return maths<double (*)(double, double*)>(kModf)(x, whole);
 }
 
 }  // extern "C"
