@@ -4,8 +4,8 @@
 // Linked into the ravo binary alone, with the linker's --wrap for each function
 // below (CMakeLists.txt): a call to pow from the viewer, libpng or the palette
 // maker reaches __wrap_pow here. A run at the default gammas takes no power,
-// root or sine, so it never maps the maths library: mapping and relocating it
-// costs a small picture's whole run about a tenth of its time. The first call
+// root or sine (nor does --save), so it never maps the maths library: mapping
+// and relocating it costs a small picture's whole run about a tenth of its time. The first call
 // of each function opens the library (once for all of them) and looks the
 // function up; the calls after it go straight to the library's own function, so
 // results and errno are the library's. The initialisations are thread-safe:
@@ -75,6 +75,11 @@ double __wrap_sqrt(double x) {
 
 double __wrap_floor(double x) {
   static const Unary f = mathsFunction<Unary>("floor");
+  return f(x);
+}
+
+double __wrap_ceil(double x) {
+  static const Unary f = mathsFunction<Unary>("ceil");
   return f(x);
 }
 

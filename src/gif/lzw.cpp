@@ -206,13 +206,17 @@ struct Decoder {
 // The tables for a new image: each root is a stable one-character string; the
 // slots from the clear code on hold length 0, so that one test of the length
 // finds the common case (a clear code zeroes again the slots a fill used).
-void startTable(int32_t clearCode) {
+// Tables no decode has written since they were cleared are zero already, and
+// their pages stay untouched.
+void startTable(int32_t clearCode, bool tablesClear) {
   for (int32_t root = 0; root < clearCode; ++root) {
     lengthTable[root] = 1;
     shortString[root] = lowByte(root);
   }
-  std::memset(lengthTable + clearCode, 0,
-              sizeof(uint16_t) * static_cast<size_t>(kMaxCodes - clearCode));
+  if (!tablesClear) {
+    std::memset(lengthTable + clearCode, 0,
+                sizeof(uint16_t) * static_cast<size_t>(kMaxCodes - clearCode));
+  }
   dataPosition = dataEnd = 0;
   dataEnded = false;
 }
@@ -419,8 +423,9 @@ int16_t decodeImage(uint16_t width, RowSink sink) {
   const int16_t minCodeSize = readByte();
   if (minCodeSize < 0) return kDecodeNoCodeSize;
   if (minCodeSize < 2 || minCodeSize > 9) return kDecodeBadCodeSize;
+  const bool tablesClear = !tablesWritten;
   tablesWritten = true;
-  startTable(int32_t{1} << minCodeSize);
+  startTable(int32_t{1} << minCodeSize, tablesClear);
 
   const uint64_t capacity = width + 2 * kHistory + 2 * kSlack;
   uint8_t* const buffer =

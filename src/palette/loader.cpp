@@ -82,9 +82,9 @@ int16_t startTable[kStartSlots];
 // simplex records take less), so that the loader reads from memory.
 constexpr size_t kMaxFileBytes = 16 + 3 * kMaxColours + 2 * kTableBytes;
 struct FileBytes {
-  uint8_t data[kMaxFileBytes];
-  size_t size;  // bytes read
-  size_t at;    // the next byte to take
+  size_t size;                  // bytes read
+  size_t at;                    // the next byte to take
+  uint8_t data[kMaxFileBytes];  // after the counts, which then share a page with its first bytes
 };
 FileBytes fileBytes;
 
@@ -301,7 +301,7 @@ int16_t loadPaletteFileForMode(const char* programPath, const char* paletteName,
     return kPaletteNotFound;
   }
   // One read, then the file is closed: everything else works on its bytes.
-  fileBytes.size = std::fread(fileBytes.data, 1, sizeof fileBytes.data, file);
+  fileBytes.size = platform::readWhole(file, fileBytes.data, sizeof fileBytes.data);
   fileBytes.at = 0;
   std::fclose(file);
   return readPaletteFile(fileBytes, paletteName, uniformMode);

@@ -185,10 +185,27 @@ std::string installedModuleFolder(const std::string& programPath) {
 }
 
 std::string programPath(const char* argv0) {
-  char resolved[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
-  if (length > 0) return std::string(resolved, static_cast<size_t>(length));
+  // The executable stays the same for the life of the process: looked up once.
+  static const std::string resolvedPath = [] {
+    char resolved[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
+    return length > 0 ? std::string(resolved, static_cast<size_t>(length)) : std::string();
+  }();
+  if (!resolvedPath.empty()) return resolvedPath;
   return argv0 != nullptr ? argv0 : "";
+}
+
+size_t readWhole(std::FILE* file, uint8_t* into, size_t capacity) {
+  // The stream's own buffer would only be filled to be copied from.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  size_t wanted = capacity;
+  struct stat info {};
+  const int fd = fileno(file);
+  if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      static_cast<uint64_t>(info.st_size) <= capacity) {
+    wanted = static_cast<size_t>(info.st_size);
+  }
+  return std::fread(into, 1, wanted, file);
 }
 
 }  // namespace ravo::platform

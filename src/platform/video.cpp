@@ -69,16 +69,29 @@ constexpr uint8_t egaChannelLevel(uint8_t colour, int channel) {
   return static_cast<uint8_t>(2 * high + low);
 }
 
-void loadDefaultPalette() {
-  std::memcpy(palette, kDefaultPalette, sizeof palette);
-  // DAC entries 0..63 hold the 64 EGA colours (so that the default registers show
-  // the 16 standard colours); the rest a grey ramp.
+// DAC entries 0..63 hold the 64 EGA colours (so that the default registers show
+// the 16 standard colours); the rest a grey ramp. Worked out once, by the
+// compiler: every mode set copies it.
+struct DacLevels {
+  uint8_t level[256][3];
+};
+constexpr DacLevels makeDefaultDac() {
+  DacLevels t{};
   for (int i = 0; i < 256; ++i) {
     for (int c = 0; c < 3; ++c) {
-      dac[i][c] = i < 64 ? static_cast<uint8_t>(21 * egaChannelLevel(static_cast<uint8_t>(i), c))
-                         : static_cast<uint8_t>((i - 64) * 63 / 191);
+      t.level[i][c] = i < 64
+                          ? static_cast<uint8_t>(21 * egaChannelLevel(static_cast<uint8_t>(i), c))
+                          : static_cast<uint8_t>((i - 64) * 63 / 191);
     }
   }
+  return t;
+}
+constexpr DacLevels kDefaultDac = makeDefaultDac();
+
+void loadDefaultPalette() {
+  std::memcpy(palette, kDefaultPalette, sizeof palette);
+  static_assert(sizeof dac == sizeof kDefaultDac.level, "the DAC holds 256 levels of 3 channels");
+  std::memcpy(dac, kDefaultDac.level, sizeof dac);
 }
 
 void resetGraphicsController() {

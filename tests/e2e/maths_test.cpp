@@ -1,6 +1,6 @@
 // The program opens the maths library only for a run that takes a power, a root
-// or a sine (a gamma other than the default, --save, --fit-palette); such runs
-// show what the viewer shows in process, where the library is linked as usual.
+// or a sine (a gamma other than 1.7 and 1.0, --fit-palette); such runs show
+// what the viewer shows in process, where the library is linked as usual.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -80,6 +80,7 @@ TEST(MathsOnDemand, ScreensOfRunsThatTakeThePowerEqualTheViewersInProcess) {
   }
 }
 
+#if RAVO_MATHS_ON_DEMAND
 // The dynamic loader names every object it maps (LD_DEBUG=files).
 bool mapsTheMathsLibrary(const std::vector<std::string>& args, const std::string& dir) {
   const ProgramResult run =
@@ -89,17 +90,19 @@ bool mapsTheMathsLibrary(const std::vector<std::string>& args, const std::string
 }
 
 TEST(MathsOnDemand, ARunAtTheDefaultGammasNeverMapsIt) {
-#if RAVO_MATHS_ON_DEMAND
   const TempFolder dir;
   dir.write("pic.gif", shadedGif());
   EXPECT_FALSE(mapsTheMathsLibrary({"--display=none", "pic.gif"}, dir.path()));
   EXPECT_FALSE(mapsTheMathsLibrary({"--display=none", "-u", "pic.gif"}, dir.path()));
   EXPECT_FALSE(mapsTheMathsLibrary({"--display=none", "-a10", "pic.gif"}, dir.path()));
+  EXPECT_FALSE(mapsTheMathsLibrary({"--display=none", "--save=out.png", "pic.gif"}, dir.path()));
   EXPECT_TRUE(mapsTheMathsLibrary({"--display=none", "-a20", "pic.gif"}, dir.path()));
-#else
-  GTEST_SKIP() << "this build links the maths library as usual";
-#endif
 }
+#else
+TEST(MathsOnDemand, ARunAtTheDefaultGammasNeverMapsIt) {
+  GTEST_SKIP() << "this build links the maths library as usual";
+}
+#endif
 
 }  // namespace
 }  // namespace ravo::test
