@@ -98,9 +98,28 @@ constexpr int kSumEntries = kHeldHigh + 255 + kMaxRemainder + kSumOffset + 1;
 constexpr int kErrorRowEntries = 3 * (kMaxScreenColumns + 4);
 const uint8_t kNoTable[65536] = {};  // every cell palette colour 0, when no table is loaded
 
+// The lookup table's byte offset of a colour is (B >> 3, 5 bits)(G >> 2, 6
+// bits)(R >> 3, 5 bits), and bit 2 of R picks the nibble. One 64-byte cache line
+// of it holds every R but only 8 G and 4 B values apart, so that error
+// diffusion, whose desired colours wander by tens in every component, reads
+// many lines of it. Large pictures are drawn through a copy laid out in boxes
+// (blocked cells): bit 0 of R >> 3, bits 0-2 of G >> 2 and bits 0-1 of B >> 3
+// form the offset's low 6 bits, the rest of R, G and B its high 10 (bits 6-9,
+// 10-12 and 13-15), so that a line holds a box 16 R x 32 G x 32 B wide.
+enum class CellLayout { linear, blocked };
+
+constexpr int32_t linearPart(int c, int32_t value) {
+  return c == 0 ? value >> 3 : c == 1 ? (value & 0xFC) << 3 : (value & 0xF8) << 8;
+}
+constexpr int32_t blockedPart(int c, int32_t value) {
+  if (c == 0) return ((value >> 3) & 1) | ((value >> 4) << 6);          // R >> 3: bit 0, bits 1-4
+  if (c == 1) return (((value >> 2) & 7) << 1) | ((value >> 5) << 10);  // G >> 2: bits 0-2, 3-5
+  return (((value >> 3) & 3) << 4) | ((value >> 5) << 13);              // B >> 3: bits 0-1, 2-4
+}
+
 // One component's sum: its part of the lookup-table offset of the clamped sum
-// (R >> 3, (G AND FCh) << 3 or (B AND F8h) << 8; the parts occupy separate bits,
-// so they add up to the offset) and the clamped sum itself, the desired value.
+// (linearPart or blockedPart; the parts occupy separate bits, so they add up to
+// the offset) and the clamped sum itself, the desired value.
 struct SumEntry {
   uint16_t offsetPart;
   uint16_t desired;
@@ -114,18 +133,59 @@ constexpr int32_t clampComponent(int32_t v) {
 struct SumTables {
   SumEntry entry[3][kSumEntries];
 };
-constexpr SumTables makeSumTables() {
+constexpr SumTables makeSumTables(CellLayout layout) {
   SumTables t{};
   for (int c = 0; c < 3; ++c) {
     for (int i = 0; i < kSumEntries; ++i) {
       const int32_t value = clampComponent(i - kSumOffset);
-      const int32_t part = c == 0 ? value >> 3 : c == 1 ? (value & 0xFC) << 3 : (value & 0xF8) << 8;
+      const int32_t part =
+          layout == CellLayout::blocked ? blockedPart(c, value) : linearPart(c, value);
       t.entry[c][i] = SumEntry{u16(part), u16(value)};
     }
   }
   return t;
 }
-constexpr SumTables kSums = makeSumTables();
+constexpr SumTables kLinearSums = makeSumTables(CellLayout::linear);
+constexpr SumTables kBlockedSums = makeSumTables(CellLayout::blocked);
+
+// The blocked copy of the lookup table, made once a picture has drawn
+// kBlockedAfterPixels pixels (making it costs about as much as diffusing 3,000
+// pixels, so small pictures keep the table as it is), for the table it was made
+// from; reset with every picture.
+constexpr int32_t kBlockedAfterPixels = 32768;
+uint8_t blockedCells[65536];
+const uint8_t* blockedFrom = nullptr;
+int32_t pixelsSinceReset = 0;
+
+// Moves the table's bytes to their blocked offsets two at a time: bit 0 of
+// R >> 3 stays bit 0, so each pair of bytes stays together.
+void makeBlockedCells(const uint8_t* table) {
+  for (int32_t b = 0; b < 32; ++b) {
+    for (int32_t g = 0; g < 64; ++g) {
+      const int32_t to = ((g & 7) << 1) | ((b & 3) << 4) | ((g >> 3) << 10) | ((b >> 2) << 13);
+      const uint8_t* from = table + (b << 11) + (g << 5);
+      for (int32_t r = 0; r < 16; ++r) {  // R >> 3 bits 1-4
+        blockedCells[to + (r << 6)] = from[2 * r];
+        blockedCells[to + (r << 6) + 1] = from[2 * r + 1];
+      }
+    }
+  }
+}
+
+// The cells and sum tables that a row of n pixels is drawn with.
+struct Cells {
+  const uint8_t* table;
+  const SumTables* sums;
+};
+Cells cellsForRow(const uint8_t* table, int32_t n) {
+  if (pixelsSinceReset < kBlockedAfterPixels) pixelsSinceReset += n;
+  if (blockedFrom != table && pixelsSinceReset >= kBlockedAfterPixels) {
+    makeBlockedCells(table);
+    blockedFrom = table;
+  }
+  if (blockedFrom == table) return Cells{blockedCells, &kBlockedSums};
+  return Cells{table, &kLinearSums};
+}
 
 // Everything else the row loop reads and writes besides the rows, in one place,
 // so that one register reaches all of it (the sum tables stay constant, in
@@ -235,7 +295,7 @@ struct ColumnColours {
 // line, so that the loop has the registers to itself.
 template <int D, typename Colours>
 [[gnu::noinline]] void diffusePixels(ErrorCell* cur, Colours colours, int32_t n,
-                                     const uint8_t* table) {
+                                     const uint8_t* table, const SumTables& kSums) {
   RowState& st = state;
   // The remainders for the pixel drawn next. Sums and remainders index tables:
   // 64 bits wide, so that no widening stands between a remainder read and the
@@ -280,14 +340,14 @@ template <int D, typename Colours>
 
 // One row in scan direction D. Needs takePalette.
 template <int D, typename Colours>
-void diffuseRow(ErrorCell* cur, ErrorCell* next, Colours colours, int32_t n, const uint8_t* table) {
+void diffuseRow(ErrorCell* cur, ErrorCell* next, Colours colours, int32_t n, Cells cells) {
   RowState& st = state;
   const int16_t* accumulator = accumulators(cur, 0);
   for (int32_t i = 0; i < 3 * n; ++i) {
     const int16_t a = accumulator[i];
     st.held[i] = a < kHeldLow ? int16_t{kHeldLow} : a > kHeldHigh ? int16_t{kHeldHigh} : a;
   }
-  diffusePixels<D>(cur, colours, n, table);
+  diffusePixels<D>(cur, colours, n, cells.table, *cells.sums);
   // Every cell of the next row from -1 to n takes the share straight below from
   // the pixel above it, below ahead from the pixel one column behind in the
   // scan, and below behind from the pixel one column ahead. 16-bit wrapping
@@ -311,12 +371,12 @@ template <typename Colours>
 void diffuseRowOf(int16_t y, Colours source, int32_t n) {
   ErrorCell* cur = errorRow(y & 1);
   ErrorCell* next = errorRow((y & 1) ^ 1);
-  const uint8_t* table = lookupTable() ? lookupTable() : kNoTable;
+  const Cells cells = cellsForRow(lookupTable() ? lookupTable() : kNoTable, n);
   takePalette(colours());
   if ((y & 1) == 0) {
-    diffuseRow<1>(cur, next, source, n, table);
+    diffuseRow<1>(cur, next, source, n, cells);
   } else {
-    diffuseRow<-1>(cur, next, source, n, table);
+    diffuseRow<-1>(cur, next, source, n, cells);
   }
 }
 
@@ -340,6 +400,9 @@ uint8_t* indexRow() {
 
 void resetRenderer() {
   drawRow = 0;
+  // A new picture may come with another table in the same memory.
+  blockedFrom = nullptr;
+  pixelsSinceReset = 0;
   clearErrorRow(errorRow(0), screenWidth());
   clearErrorRow(errorRow(1), screenWidth());
 }
@@ -397,9 +460,11 @@ int16_t clampByte(int16_t value) {
 
 void setDiffuseSourcesForTests(const DiffuseSources& sources) {
   overrides = sources;
+  blockedFrom = nullptr;
 }
 void clearDiffuseSourcesForTests() {
   overrides = DiffuseSources{};
+  blockedFrom = nullptr;
 }
 
 }  // namespace ravo::render

@@ -285,6 +285,39 @@ TEST_F(Diffusion, SerpentineRowsMatchTheWrittenOutDiffusion) {
   }
 }
 
+// A picture large enough to be drawn, after its first rows, through the
+// renderer's own copy of the lookup table laid out for the cache draws what the
+// written-out diffusion draws; the next picture, with other cells in the same
+// table memory, is drawn from those cells, not from the copy of the first.
+TEST_F(Diffusion, LargePicturesMatchTheWrittenOutDiffusionTableAfterTable) {
+  std::mt19937 rng(11);
+  for (int i = 0; i < 256; ++i) setColour(i, rng() % 256, rng() % 256, rng() % 256);
+  const int n = 800;
+  std::vector<std::vector<uint8_t>> rows(64, std::vector<uint8_t>(n));
+  for (int picture = 0; picture < 2; ++picture) {
+    SCOPED_TRACE(testing::Message() << "picture " << picture);
+    for (auto& p : palette) {
+      p = {static_cast<int16_t>(rng() % 256), static_cast<int16_t>(rng() % 256),
+           static_cast<int16_t>(rng() % 256)};
+    }
+    for (uint8_t& b : table) b = static_cast<uint8_t>(rng());
+    for (auto& row : rows) {
+      // Runs of one colour with a few others in between, as in a photo.
+      uint8_t colour = static_cast<uint8_t>(rng());
+      for (uint8_t& p : row) {
+        if (rng() % 16 == 0) colour = static_cast<uint8_t>(rng());
+        p = rng() % 4 == 0 ? static_cast<uint8_t>(rng()) : colour;
+      }
+    }
+    use(800, 600);
+    const WrittenOut expected = referenceDiffusion(rows, table, palette, colours);
+    for (size_t y = 0; y < rows.size(); ++y) {
+      ASSERT_EQ(render::renderRowDiffused(rows[y].data(), n), 1);
+      ASSERT_EQ(drawnRow(n), expected.indices[y]) << "row " << y;
+    }
+  }
+}
+
 TEST_F(Diffusion, FirstRowAndOddRowStartReceiveNoError) {
   // Colour 1 is a grey far from every palette colour, so every pixel leaves an error.
   setColour(1, 200, 60, 90);
