@@ -1,25 +1,65 @@
 // The error-diffusion renderer's time per pixel: whole 640 x 480 pictures
 // through renderRowDiffused, including the planar writes of the emulated
 // adapter in VGA mode 12h, against the pixel-by-pixel row it replaces
-// (tests/support/diffuse_reference.cpp) in the same run.
+// (tests/support/diffuse_reference.cpp) in the same run: the corpus photo with
+// the shipped palette file, a synthetic photo-like picture and random colours.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "display/mode.h"
 #include "display/planar.h"
+#include "inputs.h"
 #include "palette/loader.h"
 #include "render/diffuse.h"
 #include "support/diffuse_reference.h"
 
 namespace {
 
-// photoLike: a smooth picture through a smooth colour table, as photos are;
-// otherwise random colours, which send every pixel to a far cell of the table.
-void diffusePicture(benchmark::State& state, bool photoLike) {
+enum class Kind {
+  photoLike,  // a smooth picture through a smooth colour table, with a table of random cells
+  random,     // random colours, which send every pixel to a far cell of the table
+  photo,      // the corpus photo through the shipped palette file's palette and table
+};
+
+// The corpus photo's top left 640 x 480 and the palette and lookup table of the
+// build's RAVO.MRV; false when either is missing.
+bool loadPhoto(std::array<ravo::palette::PaletteColour, 16>& palette, std::vector<uint8_t>& table,
+               std::vector<uint8_t>& colours, std::vector<std::vector<uint8_t>>& rows) {
+  const std::string corpus = RAVO_SHARED_DIR "/corpus";
+  if (std::string(RAVO_SHARED_DIR).empty() ||
+      !std::filesystem::exists(corpus + "/wuffs/test/data/harvesters.gif")) {
+    return false;
+  }
+  const ravo::bench::Picture photo = ravo::bench::photo800x600(corpus);
+  if (ravo::palette::loadPaletteFileForMode("", RAVO_BUILD_DIR "/RAVO.MRV", 0) !=
+          ravo::palette::kPaletteLoaded ||
+      ravo::palette::colourLookupTable() == nullptr) {
+    ravo::palette::resetPalette();
+    return false;
+  }
+  table.assign(ravo::palette::colourLookupTable(), ravo::palette::colourLookupTable() + 65536);
+  std::copy_n(ravo::palette::paletteColours(), 16, palette.begin());
+  ravo::palette::resetPalette();
+  for (int i = 0; i < 256; ++i) {
+    colours[3 * i] = photo.colours[i].r;
+    colours[3 * i + 1] = photo.colours[i].g;
+    colours[3 * i + 2] = photo.colours[i].b;
+  }
+  for (size_t y = 0; y < rows.size(); ++y) {
+    std::copy_n(photo.pixels.begin() + static_cast<std::ptrdiff_t>(y * 800), rows[y].size(),
+                rows[y].begin());
+  }
+  return true;
+}
+
+void diffusePicture(benchmark::State& state, Kind kind) {
   // A palette of the cube corners at two intensities and a table of random
   // cells: the cost does not depend on what the cells hold.
   std::array<ravo::palette::PaletteColour, 16> palette{};
@@ -33,7 +73,12 @@ void diffusePicture(benchmark::State& state, bool photoLike) {
   for (uint8_t& b : table) b = static_cast<uint8_t>(rng());
   const int16_t width = 640, height = 480;
   std::vector<std::vector<uint8_t>> rows(height, std::vector<uint8_t>(width));
-  if (photoLike) {
+  if (kind == Kind::photo) {
+    if (!loadPhoto(palette, table, colours, rows)) {
+      state.SkipWithError("no photo: needs RAVO_SHARED_DIR with the corpus and the built RAVO.MRV");
+      return;
+    }
+  } else if (kind == Kind::photoLike) {
     for (int i = 0; i < 256; ++i) {
       colours[3 * i] = static_cast<uint8_t>(i);
       colours[3 * i + 1] = static_cast<uint8_t>(128 + (i - 128) / 2);
@@ -77,8 +122,9 @@ void diffusePicture(benchmark::State& state, bool photoLike) {
   state.counters["vs_reference"] = ours / reference;
   state.SetLabel(modeSet ? "mode 12h" : "no adapter mode (writes not emulated)");
 }
-BENCHMARK_CAPTURE(diffusePicture, photo, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(diffusePicture, randomColours, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(diffusePicture, photo, Kind::photo)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(diffusePicture, photoLike, Kind::photoLike)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(diffusePicture, randomColours, Kind::random)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
