@@ -164,8 +164,8 @@ int runViewerLoading(int argc, const char* const* argv, bool loadPalette) {
   }
 
   if (loadPalette) {
-    const std::string programPath = platform::programPath(argc > 0 ? argv[0] : nullptr);
-    if (palette::loadPaletteFile(programPath.c_str(), opt.paletteName) < 0) {
+    if (palette::loadRunningProgramsPaletteFile(argc > 0 ? argv[0] : nullptr, opt.paletteName) <
+        0) {
       return finish(kExitFailed);
     }
   }

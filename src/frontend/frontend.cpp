@@ -366,8 +366,9 @@ int frontendMain(int argc, char** argv) {
     screen = std::move(wrapped);
   }
 
-  // The viewer gets the executable's real path first, the way DOS handed it over.
-  const std::string program = platform::programPath(argc > 0 ? argv[0] : nullptr);
+  // The viewer gets the program's name first, as it was started; it looks up the
+  // executable's real path itself, and only when it needs it.
+  const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   if (settings.viewerArguments.empty()) {
     settings.viewerArguments.push_back(program);
   } else {

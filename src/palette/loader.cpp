@@ -45,6 +45,11 @@ constexpr char kMagic[5] = {'M', 'O', 'R', 'V', 'A'};
 constexpr int kMaxColours = 16;
 constexpr int kTableBytes = 65536;
 constexpr int kBlockBytes = 32;
+// The zero bytes before the table, and the slack after it: the last run may
+// begin at the table's last byte and be 255 bytes long, and a copy of a block
+// may begin at its last byte (decodeLookupTable).
+constexpr int kTableLeadBytes = kBlockBytes;
+constexpr int kTableSlackBytes = 255 + kBlockBytes;
 constexpr int kStartSlots = 12;
 // Offsets of the four split weights inside a record as the file stores it.
 constexpr int kSplitWeightOffsets[4] = {38, 40, 42, 44};
@@ -66,9 +71,7 @@ constexpr ColourTables kStartingColourTables = startingColourTables();
 
 ColourTables tables = kStartingColourTables;
 
-// The lookup table: one block of 65536 + 16 bytes, the table beginning at the
-// 16-byte boundary after the one the block begins in, so that its 65536 bytes are
-// reached from one base with an unsigned 16-bit offset.
+// The lookup table, inside the block allocateTable lays out.
 uint8_t* tableBlock = nullptr;
 uint8_t* lookupTable = nullptr;
 
@@ -102,19 +105,28 @@ int16_t refuseAsNotMorva(const char* paletteName) {
   return kPaletteRefused;
 }
 
+// Where the program is: a path given as it stands, or the running program's real
+// path, looked up from the name it was started by.
+struct ProgramPlace {
+  const char* path;
+  bool running;
+};
+
 // paletteName, else the file name and extension of paletteName in the program's
 // own drive and directory, else the same in the folder of an installed program's
 // palette files.
-std::FILE* openPaletteFile(const char* programPath, const char* paletteName) {
+std::FILE* openPaletteFile(ProgramPlace place, const char* paletteName) {
   std::FILE* f = platform::openReadOnly(paletteName);
   if (f) return f;
-  const platform::PathParts program = platform::splitPath(programPath ? programPath : "");
+  const std::string programPath =
+      place.running ? platform::programPath(place.path) : std::string(place.path ? place.path : "");
+  const platform::PathParts program = platform::splitPath(programPath);
   const platform::PathParts palette = platform::splitPath(paletteName);
   const std::string second = platform::joinPath(
       platform::PathParts{program.drive, program.dir, palette.name, palette.ext});
   f = platform::openReadOnly(second.c_str());
   if (f) return f;
-  const std::string installed = platform::installedDataFolder(programPath ? programPath : "");
+  const std::string installed = platform::installedDataFolder(programPath);
   if (installed.empty()) return nullptr;
   const std::string third =
       platform::joinPath(platform::PathParts{"", installed, palette.name, palette.ext});
@@ -149,44 +161,50 @@ void releaseTable() {
 // colours: a pair stands for count copies of its delta (a count of 0 for one),
 // and each table byte is its delta plus the table byte 32 positions earlier (0
 // for the first 32). Runs go on across the 32-byte blocks; what follows the pair
-// that gives the last byte is not read. False when the pairs end first.
+// that gives the last byte is not read. False when the pairs end first; the
+// bytes not reached are then 0.
+//
+// Each byte is made in one pass, in order, from the finished byte above it (the
+// 32 zero bytes before the table stand above the first block). Most runs are of
+// delta 0, where each byte repeats the one above: 32 bytes at a time, as a copy
+// of the 32 just before, which may write past the run's end. Most of the others
+// are one byte long. The last run may go past the table's end. Bytes written
+// beyond a run are made again by the runs that follow, or fall in the slack
+// after the table (allocateTable).
 bool decodeLookupTable(FileBytes& in) {
-  uint8_t* const table = lookupTable;  // all zero (allocateTable)
+  uint8_t* const table = lookupTable;
+  const uint8_t* const above = lookupTable - kBlockBytes;  // above[p] is the byte above table[p]
   const uint8_t* pair = in.data + in.at;
-  const uint8_t* const pairsEnd = in.data + in.size;
-  // The delta bytes first, run by run. The table is zero already, so runs of
-  // delta 0 (most of the table) are passed over, and the many runs of one byte
-  // are stored as they are.
+  size_t pairsLeft = (in.size - in.at) / 2;
   uint32_t position = 0;
   while (position < kTableBytes) {
-    if (pairsEnd - pair < 2) {  // no whole pair left
+    if (pairsLeft == 0) {
       in.at = static_cast<size_t>(pair - in.data);
+      std::memset(table + position, 0, kTableBytes - position);
       return false;
     }
-    const uint32_t count = pair[0] == 0 ? 1u : pair[0];
+    --pairsLeft;
+    const uint32_t count = pair[0];
     const uint8_t delta = pair[1];
     pair += 2;
-    if (delta != 0) {
-      if (count == 1) {
-        table[position] = delta;
-      } else {
-        const uint32_t end = position + count < kTableBytes ? position + count : kTableBytes;
-        std::memset(table + position, delta, end - position);
-      }
+    if (delta == 0) {
+      const uint32_t end = position + (count == 0 ? 1u : count);
+      do {
+        std::memcpy(table + position, above + position, kBlockBytes);
+        position += kBlockBytes;
+      } while (position < end);
+      position = end;
+    } else if (count <= 1) {
+      table[position] = lowByte(above[position] + delta);
+      ++position;
+    } else {
+      const uint32_t end = position + count;
+      do {
+        table[position] = lowByte(above[position] + delta);
+      } while (++position < end);
     }
-    position += count;
   }
   in.at = static_cast<size_t>(pair - in.data);
-  // Then each byte from the second block on adds the finished byte above it: the
-  // finished block is carried along and each next block added to it.
-  uint8_t above[kBlockBytes];
-  std::memcpy(above, table, kBlockBytes);
-  for (uint32_t block = kBlockBytes; block < kTableBytes; block += kBlockBytes) {
-    for (uint32_t i = 0; i < kBlockBytes; ++i) {
-      above[i] = lowByte(above[i] + table[block + i]);
-    }
-    std::memcpy(table + block, above, kBlockBytes);
-  }
   return true;
 }
 
@@ -214,17 +232,21 @@ int16_t loadSimplexRecords(FileBytes& file) {
   return kPaletteLoaded;
 }
 
-// The block of the lookup table, with its message when there is no memory for it.
-// The table starts all zero: zeroed memory fresh from the system costs no
-// clearing, and decodeLookupTable then writes only the bytes that are not 0.
+// The block of the lookup table, with its message when there is no memory for it:
+// 32 zero bytes, the table beginning at the 16-byte boundary after the one they
+// end in (so that its 65536 bytes are reached from one base with an unsigned
+// 16-bit offset), and the slack that decodeLookupTable may write past its end.
+// The table itself is left as it comes: every byte of it is written.
 bool allocateTable() {
-  tableBlock = static_cast<uint8_t*>(platform::heapAllocateZeroed(kTableBytes + 16));
+  tableBlock = static_cast<uint8_t*>(
+      platform::heapAllocate(kTableLeadBytes + 16 + kTableBytes + kTableSlackBytes));
   if (!tableBlock) {
     platform::consolePrintf("\n Not Enough Memory for Color LookUp Table");
     return false;
   }
-  const uintptr_t blockStart = reinterpret_cast<uintptr_t>(tableBlock);
-  lookupTable = tableBlock + (16 - (blockStart & 15));
+  const uintptr_t leadEnd = reinterpret_cast<uintptr_t>(tableBlock) + kTableLeadBytes;
+  lookupTable = tableBlock + kTableLeadBytes + (16 - (leadEnd & 15));
+  std::memset(lookupTable - kBlockBytes, 0, kBlockBytes);
   return true;
 }
 
@@ -287,15 +309,9 @@ int16_t readPaletteFile(FileBytes& file, const char* paletteName, int16_t unifor
   return ditherMode == 1 ? loadSimplexRecords(file) : loadLookupTable(file);
 }
 
-}  // namespace
-
-int16_t loadPaletteFile(const char* programPath, const char* paletteName) {
-  return loadPaletteFileForMode(programPath, paletteName, viewerOptions().uniformMode);
-}
-
-int16_t loadPaletteFileForMode(const char* programPath, const char* paletteName,
-                               int16_t uniformMode) {
-  std::FILE* file = openPaletteFile(programPath, paletteName);
+// Opens and reads the palette file, then builds the tables from its bytes.
+int16_t loadFrom(ProgramPlace place, const char* paletteName, int16_t uniformMode) {
+  std::FILE* file = openPaletteFile(place, paletteName);
   if (!file) {
     platform::consolePrintf("\n Morva File %s not found", shownName(paletteName).c_str());
     return kPaletteNotFound;
@@ -305,6 +321,21 @@ int16_t loadPaletteFileForMode(const char* programPath, const char* paletteName,
   fileBytes.at = 0;
   std::fclose(file);
   return readPaletteFile(fileBytes, paletteName, uniformMode);
+}
+
+}  // namespace
+
+int16_t loadPaletteFile(const char* programPath, const char* paletteName) {
+  return loadPaletteFileForMode(programPath, paletteName, viewerOptions().uniformMode);
+}
+
+int16_t loadPaletteFileForMode(const char* programPath, const char* paletteName,
+                               int16_t uniformMode) {
+  return loadFrom(ProgramPlace{programPath, false}, paletteName, uniformMode);
+}
+
+int16_t loadRunningProgramsPaletteFile(const char* argv0, const char* paletteName) {
+  return loadFrom(ProgramPlace{argv0, true}, paletteName, viewerOptions().uniformMode);
 }
 
 void freeLookupTable() {

@@ -22,6 +22,10 @@ constexpr int16_t kPaletteTableTooShort = -4;  // the lookup table ended early
 // own directory. The file's dither mode must be the one of the settings (-u:
 // uniform, else error diffusion).
 int16_t loadPaletteFile(const char* programPath, const char* paletteName);
+// The same for the running program, started as argv0: its real path
+// (platform::programPath) is looked up only when paletteName does not open, as
+// the lookup costs a start more than reading the palette file.
+int16_t loadRunningProgramsPaletteFile(const char* argv0, const char* paletteName);
 // The same for a given dither mode (1 uniform, 0 error diffusion), whatever the
 // settings say.
 int16_t loadPaletteFileForMode(const char* programPath, const char* paletteName,

@@ -1,6 +1,8 @@
 // platform/console.cpp — formatted text to standard output, or to a test's capture.
 #include "platform/console.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -40,6 +42,11 @@ void consoleFlush() {
 
 int consoleFlushError() {
   return flushError;
+}
+
+void prepareStandardOutput() {
+  static char buffer[BUFSIZ];
+  std::setvbuf(stdout, buffer, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof buffer);
 }
 
 void captureConsole(std::string* capture) {

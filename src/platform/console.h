@@ -18,4 +18,10 @@ int consoleFlushError();
 // restores standard output.
 void captureConsole(std::string* capture);
 
+// Gives standard output a buffer of the program's own, line by line to a
+// terminal and in blocks to anything else, as the C library would choose: the
+// library's own would be allocated, and the output looked at, at the first
+// write. Call before anything is written to standard output.
+void prepareStandardOutput();
+
 }  // namespace ravo::platform

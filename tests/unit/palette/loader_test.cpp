@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -444,6 +445,34 @@ TEST_F(Loader, WhatFollowsTheLastByteNeededIsIgnored) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table[65534], 0);
   EXPECT_EQ(table[65535], 5);
+}
+
+// Random runs, most of delta 0 or one byte long as in real files, against the
+// table made the plain way: the deltas laid out, then each byte adding the one 32
+// above. One load after another, so that a table may land in memory a table
+// before it left full of other bytes.
+TEST_F(Loader, RandomRunsDecodeToTheDeltasSummedDownEachColumn) {
+  for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    MorvaFile file = diffusionFile();
+    std::vector<uint8_t> deltas;
+    while (deltas.size() < 65536) {
+      const uint32_t pick = random() % 8;
+      const uint8_t count = pick < 3 ? 1 : pick == 3 ? 0 : static_cast<uint8_t>(random());
+      const uint8_t delta = pick == 0 || pick >= 5 ? 0 : static_cast<uint8_t>(random());
+      file.runPair(count, delta);
+      deltas.insert(deltas.end(), count == 0 ? 1 : count, delta);
+    }
+    std::vector<uint8_t> expected(deltas.begin(), deltas.begin() + 65536);
+    for (size_t i = 32; i < expected.size(); ++i) {
+      expected[i] = static_cast<uint8_t>(expected[i] + expected[i - 32]);
+    }
+    ASSERT_EQ(load(file), kPaletteLoaded);
+    const uint8_t* table = colourLookupTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(table, table + 65536), expected);
+  }
 }
 
 TEST_F(Loader, TableStartsOnA16ByteBoundaryAndIsFreed) {
