@@ -23,9 +23,10 @@
 namespace ravo::driver {
 namespace {
 
-constexpr const char* kBannerLine1 = "RAVO v2.01  16-colour GIF viewer for EGA/VGA screens";
-constexpr const char* kBannerLine2 =
-    "Free software; report problems through the project's issue tracker";
+// The two lines every run begins with, and the blank line after them.
+constexpr const char* kBanner =
+    "RAVO v2.01  16-colour GIF viewer for EGA/VGA screens\n"
+    "Free software; report problems through the project's issue tracker\n\n";
 
 constexpr const char* kUsageLines[] = {
     "  -r###    RGB color cube test, Red = ###.",
@@ -150,8 +151,10 @@ int runPicture(const char* source) {
 // The whole run; the palette file is loaded when loadPalette is set, else it must
 // be loaded already.
 int runViewerLoading(int argc, const char* const* argv, bool loadPalette) {
-  platform::consolePrintf("%s\n", kBannerLine1);
-  platform::consolePrintf("%s\n\n", kBannerLine2);
+  // Written as it stands: a run that prints nothing else never needs the
+  // formatting code of the C library, whose first use costs a start about as
+  // much as the rest of the banner's way to the screen.
+  platform::consoleWrite(kBanner);
 
   const int sourceIndex = parseOptions(argc, argv);
   if (sourceIndex < 0) return finish(kExitFailed);

@@ -112,25 +112,24 @@ struct ProgramPlace {
   bool running;
 };
 
-// paletteName, else the file name and extension of paletteName in the program's
-// own drive and directory, else the same in the folder of an installed program's
-// palette files.
-std::FILE* openPaletteFile(ProgramPlace place, const char* paletteName) {
-  std::FILE* f = platform::openReadOnly(paletteName);
-  if (f) return f;
+// Reads paletteName, else the file name and extension of paletteName in the
+// program's own drive and directory, else the same in the folder of an
+// installed program's palette files, into in. False when none of them opens.
+bool readPaletteFileBytes(ProgramPlace place, const char* paletteName, FileBytes& in) {
+  in.at = 0;
+  if (platform::readWholeFile(paletteName, in.data, sizeof in.data, &in.size)) return true;
   const std::string programPath =
       place.running ? platform::programPath(place.path) : std::string(place.path ? place.path : "");
   const platform::PathParts program = platform::splitPath(programPath);
   const platform::PathParts palette = platform::splitPath(paletteName);
   const std::string second = platform::joinPath(
       platform::PathParts{program.drive, program.dir, palette.name, palette.ext});
-  f = platform::openReadOnly(second.c_str());
-  if (f) return f;
+  if (platform::readWholeFile(second.c_str(), in.data, sizeof in.data, &in.size)) return true;
   const std::string installed = platform::installedDataFolder(programPath);
-  if (installed.empty()) return nullptr;
+  if (installed.empty()) return false;
   const std::string third =
       platform::joinPath(platform::PathParts{"", installed, palette.name, palette.ext});
-  return platform::openReadOnly(third.c_str());
+  return platform::readWholeFile(third.c_str(), in.data, sizeof in.data, &in.size);
 }
 
 // A split weight stored at 1/65536, brought to the 1/1024 that simplex location
@@ -309,17 +308,12 @@ int16_t readPaletteFile(FileBytes& file, const char* paletteName, int16_t unifor
   return ditherMode == 1 ? loadSimplexRecords(file) : loadLookupTable(file);
 }
 
-// Opens and reads the palette file, then builds the tables from its bytes.
+// Reads the palette file whole, then builds the tables from its bytes.
 int16_t loadFrom(ProgramPlace place, const char* paletteName, int16_t uniformMode) {
-  std::FILE* file = openPaletteFile(place, paletteName);
-  if (!file) {
+  if (!readPaletteFileBytes(place, paletteName, fileBytes)) {
     platform::consolePrintf("\n Morva File %s not found", shownName(paletteName).c_str());
     return kPaletteNotFound;
   }
-  // One read, then the file is closed: everything else works on its bytes.
-  fileBytes.size = platform::readWhole(file, fileBytes.data, sizeof fileBytes.data);
-  fileBytes.at = 0;
-  std::fclose(file);
   return readPaletteFile(fileBytes, paletteName, uniformMode);
 }
 

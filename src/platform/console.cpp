@@ -36,6 +36,14 @@ void consolePrintf(const char* format, ...) {
   va_end(args);
 }
 
+void consoleWrite(const char* text) {
+  if (captured == nullptr) {
+    std::fputs(text, stdout);
+  } else {
+    captured->append(text);
+  }
+}
+
 void consoleFlush() {
   if (captured == nullptr && std::fflush(stdout) != 0 && flushError == 0) flushError = errno;
 }

@@ -9,6 +9,8 @@ namespace ravo::platform {
 
 // printf-style text to standard output (or to the capture, when one is set).
 void consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// text as it stands, where consolePrintf would put it.
+void consoleWrite(const char* text);
 void consoleFlush();
 // The errno of the first consoleFlush that could not write everything; 0 when
 // none failed.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace ravo::platform {
 namespace {
@@ -36,43 +37,92 @@ void setMemoryFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   memoryFileBytes = name.empty() ? std::vector<uint8_t>{} : bytes;
 }
 
-std::FILE* openReadOnly(const char* path) {
-  if (!memoryFileName.empty() && path != nullptr && memoryFileName == path) {
-    // Read only, so the bytes are never written through the stream. An empty
-    // file is a stream over no bytes (fmemopen wants a buffer even for those).
-    static char noBytes[1];
-    refusedPath.clear();
-    refusedError = 0;
-    return memoryFileBytes.empty() ? fmemopen(noBytes, 0, "rb")
-                                   : fmemopen(memoryFileBytes.data(), memoryFileBytes.size(), "rb");
-  }
+namespace {
+
+// The descriptor of path opened read-only as openReadOnly describes it, with what
+// fstat says of it in info, or -1 with the refusal noted. A memory file is not
+// looked at here.
+int openDescriptor(const char* path, struct stat& info) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none
   // comes. Reads are blocking again once it is open: a FIFO or a pipe with a
   // writer is read as a stream, one without reads as an empty file.
   const int fd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     noteRefusal(path, errno);
-    return nullptr;
+    return -1;
   }
   const int flags = fcntl(fd, F_GETFL);
   // A directory opens on Unix and fails only at the first read; the viewer
   // treats it as a file that cannot be opened.
-  struct stat info {};
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || fstat(fd, &info) != 0 ||
       S_ISDIR(info.st_mode)) {
     noteRefusal(path, S_ISDIR(info.st_mode) ? EISDIR : errno);
     close(fd);
-    return nullptr;
+    return -1;
   }
+  return fd;
+}
+
+bool isMemoryFile(const char* path) {
+  return !memoryFileName.empty() && path != nullptr && memoryFileName == path;
+}
+
+void noteOpened() {
+  refusedPath.clear();
+  refusedError = 0;
+}
+
+}  // namespace
+
+std::FILE* openReadOnly(const char* path) {
+  if (isMemoryFile(path)) {
+    // Read only, so the bytes are never written through the stream. An empty
+    // file is a stream over no bytes (fmemopen wants a buffer even for those).
+    static char noBytes[1];
+    noteOpened();
+    return memoryFileBytes.empty() ? fmemopen(noBytes, 0, "rb")
+                                   : fmemopen(memoryFileBytes.data(), memoryFileBytes.size(), "rb");
+  }
+  struct stat info {};
+  const int fd = openDescriptor(path, info);
+  if (fd < 0) return nullptr;
   std::FILE* file = fdopen(fd, "rb");
   if (file == nullptr) {
     noteRefusal(path, errno);
     close(fd);
     return nullptr;
   }
-  refusedPath.clear();
-  refusedError = 0;
+  noteOpened();
   return file;
+}
+
+bool readWholeFile(const char* path, uint8_t* into, size_t capacity, size_t* count) {
+  *count = 0;
+  if (isMemoryFile(path)) {
+    *count = std::min(memoryFileBytes.size(), capacity);
+    if (*count > 0) std::memcpy(into, memoryFileBytes.data(), *count);
+    noteOpened();
+    return true;
+  }
+  struct stat info {};
+  const int fd = openDescriptor(path, info);
+  if (fd < 0) return false;
+  noteOpened();
+  // A regular file that fits is read with one read of its size, with no second
+  // read to find its end; anything else until its end or capacity.
+  size_t wanted = capacity;
+  if (S_ISREG(info.st_mode) && info.st_size > 0 &&
+      static_cast<uint64_t>(info.st_size) <= capacity) {
+    wanted = static_cast<size_t>(info.st_size);
+  }
+  while (*count < wanted) {
+    const ssize_t got = read(fd, into + *count, wanted - *count);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // the end, or an error: what arrived is what the file gave
+    *count += static_cast<size_t>(got);
+  }
+  close(fd);
+  return true;
 }
 
 int lastOpenRefusal(std::string& path) {
@@ -193,19 +243,6 @@ std::string programPath(const char* argv0) {
   }();
   if (!resolvedPath.empty()) return resolvedPath;
   return argv0 != nullptr ? argv0 : "";
-}
-
-size_t readWhole(std::FILE* file, uint8_t* into, size_t capacity) {
-  // The stream's own buffer would only be filled to be copied from.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  size_t wanted = capacity;
-  struct stat info {};
-  const int fd = fileno(file);
-  if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-      static_cast<uint64_t>(info.st_size) <= capacity) {
-    wanted = static_cast<size_t>(info.st_size);
-  }
-  return std::fread(into, 1, wanted, file);
 }
 
 }  // namespace ravo::platform

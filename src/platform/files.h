@@ -51,11 +51,12 @@ std::string lexicallyNormal(const std::string& path);
 std::string installedDataFolder(const std::string& programPath);
 std::string installedModuleFolder(const std::string& programPath);
 
-// Reads file from where it stands into into, at most capacity bytes; the count
-// read. A regular file that fits is read with one read of its size, with no
-// second read to find its end; anything else (a pipe, a memory file) until its
-// end or capacity.
-size_t readWhole(std::FILE* file, uint8_t* into, size_t capacity);
+// Opens path as openReadOnly does and reads it whole into into, at most capacity
+// bytes, without a stream: true with the count read in count, false when it does
+// not open (lastOpenRefusal says why). A regular file that fits is read with one
+// read of its size, with no second read to find its end; anything else (a pipe)
+// until its end or capacity.
+bool readWholeFile(const char* path, uint8_t* into, size_t capacity, size_t* count);
 
 // The running executable's real path (e.g. /proc/self/exe resolved), the way DOS
 // handed the program its full path; falls back to argv0 when that is unknown.

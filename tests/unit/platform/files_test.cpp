@@ -2,12 +2,16 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/run_program.h"
 
 namespace ravo::platform {
 namespace {
@@ -123,6 +127,53 @@ TEST(FileNames, AMemoryFileIsReadInPlaceOfTheDiskEvenWhenEmpty) {
   ASSERT_NE(self, nullptr);
   EXPECT_EQ(std::fgetc(self), 0x7F);  // the disk again: an ELF file
   std::fclose(self);
+}
+
+// readWholeFile: what it reads of each kind of file, and why it refuses.
+TEST(FileNames, ReadWholeFileReadsUpToItsCapacityAndRefusesWhatDoesNotOpen) {
+  test::TempFolder folder;
+  const std::vector<uint8_t> bytes = {'M', 'O', 'R', 'V', 'A', 0, 1, 2, 3, 4};
+  folder.write("full.mrv", bytes);
+  folder.write("empty.mrv", std::vector<uint8_t>{});
+  folder.makeDir("folder.mrv");
+  ASSERT_EQ(mkfifo(folder.file("fifo.mrv").c_str(), 0644), 0);
+  struct Case {
+    std::string name;
+    size_t capacity;
+    bool opens;
+    std::vector<uint8_t> expected;  // what is read, or nothing
+    int refusal;                    // lastOpenRefusal when it does not open
+  };
+  const std::vector<uint8_t> firstFour(bytes.begin(), bytes.begin() + 4);
+  const Case cases[] = {
+      {"full.mrv", 64, true, bytes, 0},
+      {"full.mrv", 4, true, firstFour, 0},
+      {"empty.mrv", 64, true, {}, 0},
+      {"fifo.mrv", 64, true, {}, 0},  // no writer: an empty file, read at once
+      {"folder.mrv", 64, false, {}, EISDIR},
+      {"missing.mrv", 64, false, {}, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " capacity " + std::to_string(c.capacity));
+    forgetOpenRefusal();
+    std::vector<uint8_t> into(c.capacity, 0xEE);
+    size_t count = 99;
+    EXPECT_EQ(readWholeFile(folder.file(c.name).c_str(), into.data(), into.size(), &count),
+              c.opens);
+    into.resize(c.opens ? count : 0);
+    EXPECT_EQ(into, c.expected);
+    std::string refusedPath;
+    EXPECT_EQ(lastOpenRefusal(refusedPath), c.refusal);
+  }
+
+  // A memory file is read in place of the disk, up to the capacity as well.
+  setMemoryFile(folder.file("full.mrv"), {'G', 'I', 'F', '8', '9'});
+  std::vector<uint8_t> into(3);
+  size_t count = 0;
+  ASSERT_TRUE(readWholeFile(folder.file("full.mrv").c_str(), into.data(), into.size(), &count));
+  EXPECT_EQ(std::vector<uint8_t>(into.begin(), into.begin() + static_cast<long>(count)),
+            (std::vector<uint8_t>{'G', 'I', 'F'}));
+  setMemoryFile("", {});
 }
 
 }  // namespace
