@@ -13,16 +13,16 @@
 # from the corpus when RAVO_SHARED_DIR, or ../shared beside the repository,
 # holds it). The peer of a decoding figure is giflib decoding the same file as
 # a whole process (DIR/bench/giflib_decode); of start-up, /bin/true as well.
-# Each line gives the ratio of the median wall times with its spread (one
-# standard deviation, from the two runs' own), and the ratio of the mean CPU
-# times (user + system).
+# Each figure is timed in ten rounds; a line gives the median over the rounds
+# of the ratio of median wall times, and of mean CPU times (user + system),
+# each with its range over the rounds.
 # --quick skips the in-process benchmarks. Needs hyperfine, taskset, python3.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build-bench"
 cpu=2
-runs=60
+runs=100
 quick=0
 for arg in "$@"; do
   case "$arg" in
@@ -67,37 +67,59 @@ else
   "$build/bench/ravo_bench_inputs" "$scratch"
 fi
 cp "$build/RAVO.MRV" "$build/URAVO.MRV" "$scratch/"
+# Both programs run from copies made here, as an install makes them: a binary
+# the linker has just written lies in the page cache in small pieces, and
+# mapping it costs ravo's start about a tenth more than mapping a copy (giflib's
+# small program far less), which would measure the build, not the program.
+cp "$build/ravo" "$build/bench/giflib_decode" "$scratch/"
 cd "$scratch"
 
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "pinned to CPU $cpu; $runs runs each; ratios are ours / peer"
 
-ravo="$build/ravo --display=none"
-giflib="$build/bench/giflib_decode"
+ravo="$scratch/ravo --display=none"
+giflib="$scratch/giflib_decode"
 
-# compare NAME SUBJECT PEER [PEER2]: one hyperfine run of the commands, then the
-# ratios of the subject to each peer.
+# compare NAME SUBJECT PEER [PEER2]: the commands timed by hyperfine in ten
+# rounds of runs/10 runs each, one after the other, so that a machine whose speed
+# drifts during a round (a shared host) moves one round's ratio, not the
+# figure. The order of the commands turns round every round: the command that
+# a round runs first is timed slower on this kind of machine. Then the ratios
+# of the subject to each peer. hyperfine's progress display (--style) would
+# share the pinned CPU with the runs.
+rounds=10
 compare() {
   local name=$1
   shift
-  taskset -c "$cpu" hyperfine -N --warmup 5 --runs "$runs" --export-json "$scratch/$name.json" \
-    "$@" > /dev/null 2>&1
-  python3 - "$scratch/$name.json" "$name" << 'EOF'
-import json, math, sys
-results = json.load(open(sys.argv[1]))["results"]
-subject = results[0]
-for peer in results[1:]:
-    # Wall time: the ratio of the medians, and the spread from both runs'
-    # standard deviations. CPU time: the ratio of mean user + system time
-    # (hyperfine gives no spread for it).
-    a, b = subject["median"], peer["median"]
-    spread = (a / b) * math.sqrt((subject["stddev"] / subject["mean"]) ** 2 +
-                                 (peer["stddev"] / peer["mean"]) ** 2)
-    cpu_a = subject["user"] + subject["system"]
-    cpu_b = peer["user"] + peer["system"]
-    print(f"{sys.argv[2]:<18} vs {peer['command'].split('/')[-1]:<30} "
-          f"wall {a / b:5.2f} +- {spread:4.2f} ({a * 1e3:7.2f} / {b * 1e3:7.2f} ms)   "
-          f"cpu {cpu_a / cpu_b:5.2f} ({cpu_a * 1e3:7.2f} / {cpu_b * 1e3:7.2f} ms)")
+  local round
+  local -a order
+  for ((round = 1; round <= rounds; round++)); do
+    order=("$@")
+    if ((round % 2 == 0)); then
+      local i
+      order=()
+      for ((i = $#; i >= 1; i--)); do order+=("${!i}"); done
+    fi
+    taskset -c "$cpu" hyperfine -N --style=none --warmup 5 --runs $(((runs + rounds - 1) / rounds)) \
+      --export-json "$scratch/$name.$round.json" "${order[@]}" > /dev/null 2>&1
+  done
+  python3 - "$name" "$1" "$scratch/$name".*.json << 'EOF'
+import json, statistics, sys
+name, subject, files = sys.argv[1], sys.argv[2], sys.argv[3:]
+# Each round's results by command.
+rounds = [{r["command"]: r for r in json.load(open(f))["results"]} for f in files]
+for peer in [c for c in rounds[0] if c != subject]:
+    # Per round: the ratio of the median wall times and of the mean CPU times
+    # (user + system). The figure is the median of the rounds, with their range.
+    wall = sorted(r[subject]["median"] / r[peer]["median"] for r in rounds)
+    cpu = sorted((r[subject]["user"] + r[subject]["system"]) /
+                 (r[peer]["user"] + r[peer]["system"]) for r in rounds)
+    a = statistics.median(r[subject]["median"] for r in rounds)
+    b = statistics.median(r[peer]["median"] for r in rounds)
+    print(f"{name:<18} vs {peer.split('/')[-1]:<30} "
+          f"wall {statistics.median(wall):5.2f} ({wall[0]:4.2f}-{wall[-1]:4.2f}; "
+          f"{a * 1e3:7.2f} / {b * 1e3:7.2f} ms)   "
+          f"cpu {statistics.median(cpu):5.2f} ({cpu[0]:4.2f}-{cpu[-1]:4.2f})")
 EOF
 }
 
