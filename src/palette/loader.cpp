@@ -6,7 +6,6 @@
 #include "palette/loader.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
