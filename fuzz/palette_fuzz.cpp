@@ -67,6 +67,9 @@ void useLookupTable() {
   render::setDiffuseSourcesForTests(render::DiffuseSources{nullptr, nullptr, table.data(), 0, 0});
   uint8_t row[256];
   for (int i = 0; i < 256; ++i) row[i] = static_cast<uint8_t>(i);
+  // A picture's first pixels read their table bytes straight from the file's
+  // run pairs; the rows after them build the table.
+  render::renderRowDiffused(row + 200, 2);
   for (int y = 0; y < 3; ++y) render::renderRowDiffused(row, sizeof row);
   render::clearDiffuseSourcesForTests();
 }

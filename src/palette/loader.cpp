@@ -70,9 +70,15 @@ constexpr ColourTables kStartingColourTables = startingColourTables();
 
 ColourTables tables = kStartingColourTables;
 
-// The lookup table, inside the block allocateTable lays out.
+// The lookup table, inside the block allocateTable lays out. A table whose run
+// pairs were found complete is built from them when it is first asked for
+// (buildPendingTable): a picture of a few pixels reads a few of its bytes
+// (colourLookupTableByte) and never has the 64 KB written. Until then the
+// pairs stay where the load read them, in fileBytes.
 uint8_t* tableBlock = nullptr;
 uint8_t* lookupTable = nullptr;
+bool tablePending = false;
+const uint8_t* pendingPairs = nullptr;  // the first run pair, inside fileBytes
 
 // Records 1..199; entry 0 stays empty.
 SimplexRecord* records[kMaxSimplexRecords + 1];
@@ -153,6 +159,8 @@ void releaseTable() {
   platform::heapFree(tableBlock);
   tableBlock = nullptr;
   lookupTable = nullptr;
+  tablePending = false;
+  pendingPairs = nullptr;
 }
 
 // The 65536 table bytes from the run pairs (count, delta) that follow the
@@ -169,15 +177,12 @@ void releaseTable() {
 // are one byte long. The last run may go past the table's end. Bytes written
 // beyond a run are made again by the runs that follow, or fall in the slack
 // after the table (allocateTable).
-bool decodeLookupTable(FileBytes& in) {
+bool decodeLookupTable(const uint8_t* pair, size_t pairsLeft) {
   uint8_t* const table = lookupTable;
   const uint8_t* const above = lookupTable - kBlockBytes;  // above[p] is the byte above table[p]
-  const uint8_t* pair = in.data + in.at;
-  size_t pairsLeft = (in.size - in.at) / 2;
   uint32_t position = 0;
   while (position < kTableBytes) {
     if (pairsLeft == 0) {
-      in.at = static_cast<size_t>(pair - in.data);
       std::memset(table + position, 0, kTableBytes - position);
       return false;
     }
@@ -202,8 +207,45 @@ bool decodeLookupTable(FileBytes& in) {
       } while (++position < end);
     }
   }
-  in.at = static_cast<size_t>(pair - in.data);
   return true;
+}
+
+// Whether pairsLeft run pairs from pair give all the table's bytes.
+bool runsFillTable(const uint8_t* pair, size_t pairsLeft) {
+  uint32_t position = 0;
+  for (; pairsLeft > 0 && position < kTableBytes; --pairsLeft, pair += 2) {
+    position += pair[0] == 0 ? 1u : pair[0];
+  }
+  return position >= kTableBytes;
+}
+
+void buildPendingTable() {
+  if (!tablePending) return;
+  tablePending = false;
+  decodeLookupTable(pendingPairs, kTableBytes);  // the pairs were found to fill the table
+}
+
+// Table byte offset straight from the run pairs: its delta and the deltas of the
+// bytes 32, 64, ... positions before it, added modulo 256. The runs are walked up
+// to the one that holds the byte; each adds its delta once for every byte it
+// covers in the byte's column up to the byte itself.
+uint8_t pendingTableByte(uint16_t offset) {
+  const uint32_t column = offset & (kBlockBytes - 1);
+  const uint8_t* pair = pendingPairs;
+  uint32_t position = 0;
+  uint32_t sum = 0;
+  while (position <= offset) {
+    const uint32_t count = pair[0] == 0 ? 1u : pair[0];
+    const uint32_t delta = pair[1];
+    pair += 2;
+    if (delta != 0) {
+      const uint32_t end = position + count < offset + 1u ? position + count : offset + 1u;
+      const uint32_t first = position + ((column - position) & (kBlockBytes - 1));
+      if (first < end) sum += delta * (1 + (end - 1 - first) / kBlockBytes);
+    }
+    position += count;
+  }
+  return lowByte(sum);
 }
 
 int16_t loadSimplexRecords(FileBytes& file) {
@@ -252,10 +294,15 @@ int16_t loadLookupTable(FileBytes& file) {
   releaseTable();
   releaseRecords();
   if (!allocateTable()) return kPaletteOutOfMemory;
-  if (!decodeLookupTable(file)) {
+  const uint8_t* const pairs = file.data + file.at;
+  const size_t pairCount = (file.size - file.at) / 2;
+  if (!runsFillTable(pairs, pairCount)) {
+    decodeLookupTable(pairs, pairCount);
     platform::consolePrintf("\n LookUp Table Load Error");
     return kPaletteTableTooShort;
   }
+  tablePending = true;
+  pendingPairs = pairs;
   return kPaletteLoaded;
 }
 
@@ -309,6 +356,8 @@ int16_t readPaletteFile(FileBytes& file, const char* paletteName, int16_t unifor
 
 // Reads the palette file whole, then builds the tables from its bytes.
 int16_t loadFrom(ProgramPlace place, const char* paletteName, int16_t uniformMode) {
+  // The read below replaces the bytes a table still to be built would come from.
+  buildPendingTable();
   if (!readPaletteFileBytes(place, paletteName, fileBytes)) {
     platform::consolePrintf("\n Morva File %s not found", shownName(paletteName).c_str());
     return kPaletteNotFound;
@@ -372,6 +421,7 @@ void copyLoadedPalette(PaletteCopy& copy) {
   std::memcpy(copy.colours, tables.colours, sizeof copy.colours);
   std::memcpy(copy.luminance, tables.luminance, sizeof copy.luminance);
   std::memcpy(copy.egaRegisters, tables.egaRegisters, sizeof copy.egaRegisters);
+  buildPendingTable();
   copy.hasLookupTable = lookupTable != nullptr ? 1 : 0;
   if (lookupTable != nullptr) std::memcpy(copy.lookupTable, lookupTable, kTableBytes);
   copy.recordCount = recordCount;
@@ -414,7 +464,12 @@ const uint8_t* egaPaletteRegisters() {
   return tables.egaRegisters;
 }
 const uint8_t* colourLookupTable() {
+  buildPendingTable();
   return lookupTable;
+}
+uint8_t colourLookupTableByte(uint16_t offset) {
+  if (lookupTable == nullptr) return 0;
+  return tablePending ? pendingTableByte(offset) : lookupTable[offset];
 }
 
 const SimplexRecord* simplexRecord(int16_t n) {

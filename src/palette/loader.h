@@ -60,6 +60,9 @@ const PaletteColour* paletteColours();  // 16 entries
 const int16_t* paletteLuminance();      // 16 entries, 0..63
 const uint8_t* egaPaletteRegisters();   // 17 bytes, the last the border (0)
 const uint8_t* colourLookupTable();     // 65536 bytes, nullptr when none is loaded
+// Byte offset of the lookup table (0 when none is loaded), without building the
+// whole table when it is not built yet: for a few bytes, far cheaper.
+uint8_t colourLookupTableByte(uint16_t offset);
 
 // Record n (1..199) or nullptr when number n names no loaded record.
 const SimplexRecord* simplexRecord(int16_t n);

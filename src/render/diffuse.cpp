@@ -36,11 +36,13 @@ int16_t screenHeight() {
   return overrides.screenWidth > 0 ? overrides.screenHeight : display::videoMode().screenHeight;
 }
 
-// Offset of the byte holding the cell of (r, g, b), and whether it is the high nibble.
-inline uint8_t lookupCell(const uint8_t* table, int16_t r, int16_t g, int16_t b) {
-  const uint16_t offset = u16(((b & 0xF8) << 8) | ((g & 0xFC) << 3) | (r >> 3));
-  // The high nibble when bit 2 of R is set: shift by 4 or by 0, without a branch.
-  return lowByte((table[offset] >> (r & 4)) & 0x0F);
+// Offset of the byte holding the cell of (r, g, b); the cell is its high nibble
+// when bit 2 of R is set (cellIn: a shift by 4 or by 0, without a branch).
+inline uint16_t cellOffset(int16_t r, int16_t g, int16_t b) {
+  return u16(((b & 0xF8) << 8) | ((g & 0xFC) << 3) | (r >> 3));
+}
+inline uint8_t cellIn(uint8_t byte, int16_t r) {
+  return lowByte((byte >> (r & 4)) & 0x0F);
 }
 
 // The shares of error e (arithmetic shifts: e x weight / 16 rounded to nearest,
@@ -365,10 +367,49 @@ void diffuseRow(ErrorCell* cur, ErrorCell* next, Colours colours, int32_t n, Cel
   }
 }
 
+// A picture's first kFewPixels pixels are drawn one at a time, each reading its
+// lookup-table byte on its own: a picture of a few pixels then needs neither
+// the whole table built nor the row loop's tables made for the palette, which
+// cost a start about as much as the rest of its drawing.
+constexpr int32_t kFewPixels = 4;
+
+uint8_t tableByte(uint16_t offset) {
+  return overrides.lookupTable ? overrides.lookupTable[offset]
+                               : palette::colourLookupTableByte(offset);
+}
+
+// Screen row y's n pixels one at a time: each accumulator takes its GIF colour
+// and is held within 0..255 (added in 32 bits, as the row loop adds), its cell
+// is looked up, and its error is spread to its neighbours ahead and below.
+template <typename Colours>
+void diffuseFewPixels(int16_t y, Colours source, int32_t n) {
+  ErrorCell* cur = errorRow(y & 1);
+  ErrorCell* next = errorRow((y & 1) ^ 1);
+  const palette::PaletteColour* pal = colours();
+  const int d = (y & 1) == 0 ? 3 : -3;  // the scan direction, in accumulators
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t x = d > 0 ? k : n - 1 - k;
+    const uint8_t* rgb = source.at(x);
+    int16_t* acc = cur[x].c;
+    for (int c = 0; c < 3; ++c) acc[c] = s16(clampComponent(int32_t{acc[c]} + rgb[c]));
+    const uint8_t p = cellIn(tableByte(cellOffset(acc[0], acc[1], acc[2])), acc[0]);
+    indices[x] = p;
+    const int16_t chosen[3] = {clampByte(pal[p].r), clampByte(pal[p].g), clampByte(pal[p].b)};
+    for (int c = 0; c < 3; ++c) {
+      spreadError(&acc[c], &next[x].c[c], s16(acc[c] - chosen[c]), d);
+    }
+  }
+}
+
 // Screen row y's n pixels (n within 1..800) into indexRow, with the error rows
 // of y, scanned in y's direction.
 template <typename Colours>
 void diffuseRowOf(int16_t y, Colours source, int32_t n) {
+  if (pixelsSinceReset + n <= kFewPixels) {
+    pixelsSinceReset += n;
+    diffuseFewPixels(y, source, n);
+    return;
+  }
   ErrorCell* cur = errorRow(y & 1);
   ErrorCell* next = errorRow((y & 1) ^ 1);
   const Cells cells = cellsForRow(lookupTable() ? lookupTable() : kNoTable, n);
@@ -435,8 +476,7 @@ void diffuseColumnColours(const uint8_t* rgb, int16_t n, int16_t y) {
 }
 
 uint8_t lookupNearest(const int16_t rgb[3]) {
-  const uint8_t* table = lookupTable();
-  return table ? lookupCell(table, rgb[0], rgb[1], rgb[2]) : uint8_t{0};
+  return cellIn(tableByte(cellOffset(rgb[0], rgb[1], rgb[2])), rgb[0]);
 }
 
 void spreadErrorForward(int16_t* current, int16_t* below, int16_t error) {

@@ -469,6 +469,42 @@ TEST_F(Loader, RandomRunsDecodeToTheDeltasSummedDownEachColumn) {
       expected[i] = static_cast<uint8_t>(expected[i] + expected[i - 32]);
     }
     ASSERT_EQ(load(file), kPaletteLoaded);
+    // Bytes read one by one before the table is built come from the run pairs
+    // themselves: every column, near both ends of the table and of each block.
+    for (uint32_t offset = 0; offset < 65536; offset += offset % 2048 < 64 ? 1 : 97) {
+      ASSERT_EQ(colourLookupTableByte(static_cast<uint16_t>(offset)), expected[offset]) << offset;
+    }
+    ASSERT_EQ(colourLookupTableByte(65535), expected[65535]);
+    const uint8_t* table = colourLookupTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(table, table + 65536), expected);
+    EXPECT_EQ(colourLookupTableByte(12345), expected[12345]);
+  }
+}
+
+// A load that fails before its own table (a file that is no palette file, or
+// none at all) leaves the table of the load before it as that load made it,
+// although the file read in its place overwrote the bytes it was to be made from.
+TEST_F(Loader, AFailedLoadLeavesTheTableBeforeItWhole) {
+  MorvaFile first = diffusionFile();
+  std::vector<uint8_t> expected(65536);
+  for (int i = 0; i < 65536; i += 32) {
+    first.runPair(1, static_cast<uint8_t>(i / 32 + 1)).run(31, 0);
+    expected[i] = static_cast<uint8_t>(i / 32 + 1);
+  }
+  for (int i = 32; i < 65536; ++i)
+    expected[i] = static_cast<uint8_t>(expected[i] + expected[i - 32]);
+  const std::vector<uint8_t> notMorva(9000, 0xEE);
+  for (bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "no file" : "not a palette file");
+    ASSERT_EQ(load(first), kPaletteLoaded);
+    if (missing) {
+      EXPECT_EQ(loadPaletteFile(dir_.file("bin/ravo").c_str(), dir_.file("NONE.MRV").c_str()),
+                kPaletteNotFound);
+    } else {
+      EXPECT_EQ(load(notMorva, "X.MRV"), kPaletteRefused);
+    }
+    EXPECT_EQ(colourLookupTableByte(4096 + 33), expected[4096 + 33]);
     const uint8_t* table = colourLookupTable();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(table, table + 65536), expected);
