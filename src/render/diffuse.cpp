@@ -8,6 +8,7 @@
 #include "display/planar.h"
 #include "gif/header.h"
 #include "palette/loader.h"
+#include "platform/processor.h"
 
 namespace ravo::render {
 namespace {
@@ -340,15 +341,65 @@ template <int D, typename Colours>
   cur[x].c[2] = s16(cur[x].c[2] + carryB);
 }
 
+// The accumulators held within kHeldLow..kHeldHigh.
+[[gnu::always_inline]] inline void holdAccumulatorsIn(const int16_t* accumulator, int16_t* held,
+                                                      int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int16_t a = accumulator[i];
+    held[i] = a < kHeldLow ? int16_t{kHeldLow} : a > kHeldHigh ? int16_t{kHeldHigh} : a;
+  }
+}
+
+// Each accumulator below takes the shares of the errors above it, above behind
+// it and above ahead of it.
+[[gnu::always_inline]] inline void spreadBelowIn(int16_t* below, const int16_t* above,
+                                                 const int16_t* aboveBehind,
+                                                 const int16_t* aboveAhead, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    below[i] = s16(below[i] + errorShare16(above[i], 5) + errorShare16(aboveBehind[i], 1) +
+                   errorShare16(aboveAhead[i], 3));
+  }
+}
+
+// The two loops over a whole row, built for the default instruction set and,
+// where the compiler can target them, for 256-bit vectors, which take 16
+// accumulators a step; on a large picture they are about a tenth of the drawing.
+// The wider ones are used when the processor has them.
+struct RowLoops {
+  void (*hold)(const int16_t* accumulator, int16_t* held, int32_t count);
+  void (*spread)(int16_t* below, const int16_t* above, const int16_t* aboveBehind,
+                 const int16_t* aboveAhead, int32_t count);
+};
+constexpr RowLoops kDefaultRowLoops{holdAccumulatorsIn, spreadBelowIn};
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void holdAccumulatorsWide(const int16_t* accumulator, int16_t* held,
+                                                  int32_t count) {
+  holdAccumulatorsIn(accumulator, held, count);
+}
+[[gnu::target("avx2")]] void spreadBelowWide(int16_t* below, const int16_t* above,
+                                             const int16_t* aboveBehind, const int16_t* aboveAhead,
+                                             int32_t count) {
+  spreadBelowIn(below, above, aboveBehind, aboveAhead, count);
+}
+constexpr RowLoops kWideRowLoops{holdAccumulatorsWide, spreadBelowWide};
+#else
+constexpr RowLoops kWideRowLoops = kDefaultRowLoops;
+#endif
+const RowLoops* chosenRowLoops = nullptr;  // picked when a row loop first runs
+
+const RowLoops& rowLoops() {
+  if (chosenRowLoops == nullptr) {
+    chosenRowLoops = platform::hasWideIntegerVectors() ? &kWideRowLoops : &kDefaultRowLoops;
+  }
+  return *chosenRowLoops;
+}
+
 // One row in scan direction D. Needs takePalette.
 template <int D, typename Colours>
 void diffuseRow(ErrorCell* cur, ErrorCell* next, Colours colours, int32_t n, Cells cells) {
   RowState& st = state;
-  const int16_t* accumulator = accumulators(cur, 0);
-  for (int32_t i = 0; i < 3 * n; ++i) {
-    const int16_t a = accumulator[i];
-    st.held[i] = a < kHeldLow ? int16_t{kHeldLow} : a > kHeldHigh ? int16_t{kHeldHigh} : a;
-  }
+  const RowLoops& loops = rowLoops();
+  loops.hold(accumulators(cur, 0), st.held, 3 * n);
   diffusePixels<D>(cur, colours, n, cells.table, *cells.sums);
   // Every cell of the next row from -1 to n takes the share straight below from
   // the pixel above it, below ahead from the pixel one column behind in the
@@ -356,15 +407,9 @@ void diffuseRow(ErrorCell* cur, ErrorCell* next, Colours colours, int32_t n, Cel
   // addition does not depend on the order, so the sums are those of spreading
   // each error pixel by pixel.
   for (int32_t i = 0; i < 6; ++i) st.errors[i] = st.errors[3 * (n + 2) + i] = 0;
-  int16_t* below = accumulators(next, -1);
   // Entry 3 + i belongs to accumulator i of the next row from cell -1 on.
   const int16_t* above = st.errors + 3;
-  const int16_t* aboveBehind = above - 3 * D;
-  const int16_t* aboveAhead = above + 3 * D;
-  for (int32_t i = 0; i < 3 * (n + 2); ++i) {
-    below[i] = s16(below[i] + errorShare16(above[i], 5) + errorShare16(aboveBehind[i], 1) +
-                   errorShare16(aboveAhead[i], 3));
-  }
+  loops.spread(accumulators(next, -1), above, above - 3 * D, above + 3 * D, 3 * (n + 2));
 }
 
 // A picture's first kFewPixels pixels are drawn one at a time, each reading its

@@ -1,0 +1,27 @@
+// platform/processor.cpp — the processor's features, as the C library found them.
+#include "platform/processor.h"
+
+#include <cstddef>  // brings in the C library's feature macros
+
+#if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// The header is written for C, whose boolean type it names as C does.
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#define RAVO_FEATURES_FROM_LIBC 1
+#endif
+
+namespace ravo::platform {
+
+bool hasWideIntegerVectors() {
+#ifdef RAVO_FEATURES_FROM_LIBC
+  // The C library's record of the processor, made as the program started. No
+  // cpuid of our own: in a virtual machine each one is handled by the host, and
+  // costs a start more than the whole of its drawing saves on a small picture.
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
+  return false;
+#endif
+}
+
+}  // namespace ravo::platform
