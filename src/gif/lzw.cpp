@@ -171,12 +171,10 @@ inline int32_t nextCode(BitInput& in, int32_t codeSize) {
 
 // ---- The decoder's state for one image ----
 
-struct Decoder {
-  BitInput in;
-  int32_t minCodeSize;
-  int32_t clearCode;
-  int32_t endCode;
-  int32_t firstFreeCode;
+// What changes with every code: the code size and the fill of the table, the
+// string decoded last and the output's end. The hot loop keeps a copy of it in
+// registers (decodeStableStrings).
+struct Fill {
   int32_t codeSize;
   int32_t codeLimit;
   int32_t nextFreeCode;
@@ -188,13 +186,23 @@ struct Decoder {
   uint64_t previousPosition;
   int32_t previousLength;
   uint64_t previousHead;
+  // The next pixel's output position.
+  uint64_t end;
+};
+
+struct Decoder {
+  BitInput in;
+  int32_t minCodeSize;
+  int32_t clearCode;
+  int32_t endCode;
+  int32_t firstFreeCode;
+  Fill f;
   // The output: every pixel decoded so far, of which the current row and the
   // latest kHistory bytes are kept in buffer (buffer[0] is output position
-  // base); end is the next pixel's position, rowStart the current row's.
+  // base); rowStart is the current row's position.
   uint8_t* buffer;
   uint64_t capacity;
   uint64_t base;
-  uint64_t end;
   uint64_t rowStart;
   // The first output position at which emitRows has work: a row complete, or
   // the buffer too full for the next string.
@@ -228,13 +236,13 @@ void startTable(int32_t clearCode, bool tablesClear) {
 // returns it, or kEndOfData.
 inline int32_t resetTable(Decoder& d) {
   std::memset(lengthTable + d.firstFreeCode, 0,
-              sizeof(uint16_t) * static_cast<size_t>(d.nextFreeCode - d.firstFreeCode));
-  d.codeSize = d.minCodeSize + 1;
-  d.nextFreeCode = d.firstFreeCode;
-  d.codeLimit = 1 << d.codeSize;
+              sizeof(uint16_t) * static_cast<size_t>(d.f.nextFreeCode - d.firstFreeCode));
+  d.f.codeSize = d.minCodeSize + 1;
+  d.f.nextFreeCode = d.firstFreeCode;
+  d.f.codeLimit = 1 << d.f.codeSize;
   int32_t code;
   do {
-    code = nextCode(d.in, d.codeSize);
+    code = nextCode(d.in, d.f.codeSize);
   } while (code == d.clearCode);
   return code;
 }
@@ -242,13 +250,13 @@ inline int32_t resetTable(Decoder& d) {
 // The first code after a clear code: a code that names no entry yet becomes 0.
 // It is output as one character and adds no entry.
 inline void writeFirstString(Decoder& d, int32_t code, uint8_t* dest) {
-  d.previousCode = code >= d.nextFreeCode ? 0 : code;
-  d.firstChar = lowByte(d.previousCode);
-  dest[0] = d.firstChar;
-  d.previousPosition = d.end;
-  d.previousLength = 1;
-  d.previousHead = d.firstChar;
-  d.end += 1;
+  d.f.previousCode = code >= d.f.nextFreeCode ? 0 : code;
+  d.f.firstChar = lowByte(d.f.previousCode);
+  dest[0] = d.f.firstChar;
+  d.f.previousPosition = d.f.end;
+  d.f.previousLength = 1;
+  d.f.previousHead = d.f.firstChar;
+  d.f.end += 1;
 }
 
 // ---- String output ----
@@ -266,7 +274,7 @@ struct DecodedString {
 // or end code.
 inline DecodedString writeString(const Decoder& d, int32_t code, uint8_t* dest) {
   DecodedString out;
-  if (code < d.nextFreeCode) {
+  if (code < d.f.nextFreeCode) {
     out.length = lengthTable[code];
     out.stable = out.length != 0;
     if (!out.stable) {
@@ -280,17 +288,17 @@ inline DecodedString writeString(const Decoder& d, int32_t code, uint8_t* dest) 
     // A code not yet in the table: the previous string and its own first
     // character (the string the encoder defines in this very step). A code
     // beyond nextFreeCode is decoded the same way.
-    out.stable = d.previousLength != 0 && code == d.nextFreeCode;
-    if (d.previousLength != 0) {
-      out.length = d.previousLength + 1;
-      if (d.previousPosition >= d.base) {
-        copyForward(d.buffer + (d.previousPosition - d.base), dest, d.previousLength);
+    out.stable = d.f.previousLength != 0 && code == d.f.nextFreeCode;
+    if (d.f.previousLength != 0) {
+      out.length = d.f.previousLength + 1;
+      if (d.f.previousPosition >= d.base) {
+        copyForward(d.buffer + (d.f.previousPosition - d.base), dest, d.f.previousLength);
       } else {
-        writeChainBackwards(d.previousCode, d.firstFreeCode, d.previousLength, dest);
+        writeChainBackwards(d.f.previousCode, d.firstFreeCode, d.f.previousLength, dest);
       }
-      dest[d.previousLength] = d.firstChar;
+      dest[d.f.previousLength] = d.f.firstChar;
     } else {
-      out.length = expandChain(d.previousCode, d.firstFreeCode, true, d.firstChar, dest);
+      out.length = expandChain(d.f.previousCode, d.firstFreeCode, true, d.f.firstChar, dest);
     }
   }
   if (out.length < 0) return out;
@@ -299,36 +307,36 @@ inline DecodedString writeString(const Decoder& d, int32_t code, uint8_t* dest) 
   return out;
 }
 
-// After a string was written at d.end: adds the table entry it defines (the
+// After a string was written at d.f.end: adds the table entry it defines (the
 // previous string and this string's first character) while there is room,
 // widens the codes when the table reaches the limit of the code size, and
 // moves the output on.
-inline void addEntry(Decoder& d, int32_t code, const DecodedString& s) {
-  if (d.nextFreeCode < d.codeLimit) {
+inline void addEntry(Fill& f, int32_t code, const DecodedString& s) {
+  if (f.nextFreeCode < f.codeLimit) {
     const uint8_t current = lowByte(static_cast<int32_t>(s.head & 0xFF));
-    suffixTable[d.nextFreeCode] = current;
-    prefixTable[d.nextFreeCode] = u16(d.previousCode);
-    lengthTable[d.nextFreeCode] = u16(d.previousLength == 0 ? 0 : d.previousLength + 1);
-    positionTable[d.nextFreeCode] = d.previousPosition;
+    suffixTable[f.nextFreeCode] = current;
+    prefixTable[f.nextFreeCode] = u16(f.previousCode);
+    lengthTable[f.nextFreeCode] = u16(f.previousLength == 0 ? 0 : f.previousLength + 1);
+    positionTable[f.nextFreeCode] = f.previousPosition;
     // Its first eight characters, built from the previous string's. Only
     // strings of up to 8 characters are read from here, so for longer ones
     // (and unstable ones, of length 0) what is stored does not matter; the
     // shift is kept below 64.
-    shortString[d.nextFreeCode] =
-        d.previousHead | (uint64_t{current} << (8 * (d.previousLength & 7)));
-    ++d.nextFreeCode;
+    shortString[f.nextFreeCode] =
+        f.previousHead | (uint64_t{current} << (8 * (f.previousLength & 7)));
+    ++f.nextFreeCode;
     // The table reaching the limit of the code size widens the codes.
-    if (d.nextFreeCode == d.codeLimit && d.codeSize < kMaxCodeSize) {
-      d.codeLimit *= 2;
-      ++d.codeSize;
+    if (f.nextFreeCode == f.codeLimit && f.codeSize < kMaxCodeSize) {
+      f.codeLimit *= 2;
+      ++f.codeSize;
     }
-    d.previousCode = code;
-    d.firstChar = current;
-    d.previousPosition = d.end;
-    d.previousLength = s.stable ? s.length : 0;
-    d.previousHead = s.head;
+    f.previousCode = code;
+    f.firstChar = current;
+    f.previousPosition = f.end;
+    f.previousLength = s.stable ? s.length : 0;
+    f.previousHead = s.head;
   }
-  d.end += static_cast<uint64_t>(s.length);
+  f.end += static_cast<uint64_t>(s.length);
 }
 
 // ---- Rows ----
@@ -345,16 +353,16 @@ inline void findNextEvent(Decoder& d) {
 // keeping the current row and the latest history. The sink's result when it
 // refused a row, else 0.
 inline int16_t emitRows(Decoder& d) {
-  if (d.end < d.nextEvent) return 0;
-  while (d.end - d.rowStart >= d.width) {
+  if (d.f.end < d.nextEvent) return 0;
+  while (d.f.end - d.rowStart >= d.width) {
     const int16_t r = d.sink(d.buffer + (d.rowStart - d.base), d.width);
     if (r < 0) return r;
     d.rowStart += d.width;
   }
-  if ((d.end - d.base) + kSlack > d.capacity) {
-    uint64_t keep = d.end - kHistory;
+  if ((d.f.end - d.base) + kSlack > d.capacity) {
+    uint64_t keep = d.f.end - kHistory;
     if (d.rowStart < keep) keep = d.rowStart;
-    std::memmove(d.buffer, d.buffer + (keep - d.base), static_cast<size_t>(d.end - keep));
+    std::memmove(d.buffer, d.buffer + (keep - d.base), static_cast<size_t>(d.f.end - keep));
     d.base = keep;
   }
   findNextEvent(d);
@@ -365,8 +373,60 @@ inline int16_t emitRows(Decoder& d) {
 
 // At the end code: the sink's result for the partial row pending, else 0.
 inline int16_t finishAtEndCode(const Decoder& d) {
-  if (d.end == d.rowStart) return kDecodeDone;
-  return d.sink(d.buffer + (d.rowStart - d.base), u16(static_cast<int32_t>(d.end - d.rowStart)));
+  if (d.f.end == d.rowStart) return kDecodeDone;
+  return d.sink(d.buffer + (d.rowStart - d.base), u16(static_cast<int32_t>(d.f.end - d.rowStart)));
+}
+
+// What decodeStableStrings returns when emitRows has work.
+constexpr int32_t kRowsDue = -2;
+
+// Decodes the codes of stable strings whose characters are at hand (up to
+// eight kept in the table, or a copy in the buffer's history), the bulk of
+// almost every image, with the fill in registers. Stops after a string that
+// gives emitRows work (kRowsDue), at the end of the data (kEndOfData), or
+// before any other code, which it returns with the fill as that code finds it.
+inline int32_t decodeStableStrings(Decoder& d) {
+  BitInput in = d.in;
+  Fill f = d.f;
+  uint8_t* const buffer = d.buffer;
+  const uint64_t base = d.base;
+  const uint64_t nextEvent = d.nextEvent;
+  uint8_t* dest = buffer + (f.end - base);
+  int32_t result = kRowsDue;
+  for (;;) {
+    const int32_t code = nextCode(in, f.codeSize);
+    if (code == kEndOfData) {
+      result = code;
+      break;
+    }
+    DecodedString s{lengthTable[code], true, 0};
+    if (s.length - 1u < 8u) {
+      s.head = shortString[code];
+      store8(dest, s.head);
+    } else {
+      if (s.length != 0 && positionTable[code] >= base) {
+        copyForward(buffer + (positionTable[code] - base), dest, s.length);
+      } else if (s.length == 0 && code == f.nextFreeCode && f.previousLength != 0 &&
+                 f.previousPosition >= base) {
+        // A code not yet in the table: the previous string and its own first
+        // character.
+        copyForward(buffer + (f.previousPosition - base), dest, f.previousLength);
+        dest[f.previousLength] = f.firstChar;
+        s.length = f.previousLength + 1;
+      } else {
+        result = code;
+        break;
+      }
+      s.head = load8(dest);
+      if (s.length < 8) s.head &= (uint64_t{1} << (8 * s.length)) - 1;
+    }
+    addEntry(f, code, s);
+    dest += s.length;
+    if (f.end >= nextEvent) break;
+  }
+  d.in = in;
+  d.f = f;
+  return result;
 }
 
 // Decodes codes into buffer until the end code, the end of the data, corrupt
@@ -378,9 +438,9 @@ int16_t decodeCodes(int16_t minCodeSize, uint8_t* buffer, uint64_t capacity, uin
   d.clearCode = 1 << minCodeSize;
   d.endCode = d.clearCode + 1;
   d.firstFreeCode = d.clearCode + 2;
-  d.codeSize = minCodeSize + 1;
-  d.codeLimit = 1 << d.codeSize;
-  d.nextFreeCode = d.firstFreeCode;
+  d.f.codeSize = minCodeSize + 1;
+  d.f.codeLimit = 1 << d.f.codeSize;
+  d.f.nextFreeCode = d.firstFreeCode;
   d.buffer = buffer;
   d.capacity = capacity;
   d.width = width;
@@ -388,17 +448,14 @@ int16_t decodeCodes(int16_t minCodeSize, uint8_t* buffer, uint64_t capacity, uin
   findNextEvent(d);
   // The data start as after a clear code, whatever their first code is: a
   // clear code is put in front of them.
-  d.in = BitInput{static_cast<uint64_t>(d.clearCode), d.codeSize};
+  d.in = BitInput{static_cast<uint64_t>(d.clearCode), d.f.codeSize};
 
   for (;;) {
-    int32_t code = nextCode(d.in, d.codeSize);
+    int32_t code = decodeStableStrings(d);
     if (code == kEndOfData) return kDecodeDone;  // the partial row is dropped
-    uint8_t* const dest = d.buffer + (d.end - d.base);
-    if (lengthTable[code] - 1u < 8u) {
-      // The common case: a stable string of 1 to 8 characters.
-      const DecodedString s{lengthTable[code], true, shortString[code]};
-      store8(dest, s.head);
-      addEntry(d, code, s);
+    uint8_t* const dest = d.buffer + (d.f.end - d.base);
+    if (code == kRowsDue) {
+      // emitRows below has work.
     } else if (code == d.endCode) {
       return finishAtEndCode(d);
     } else if (code == d.clearCode) {
@@ -409,7 +466,7 @@ int16_t decodeCodes(int16_t minCodeSize, uint8_t* buffer, uint64_t capacity, uin
     } else {
       const DecodedString s = writeString(d, code, dest);
       if (s.length < 0) return kDecodeDone;  // corrupt data: the partial row is dropped
-      addEntry(d, code, s);
+      addEntry(d.f, code, s);
     }
     const int16_t refused = emitRows(d);
     if (refused < 0) return refused;

@@ -335,6 +335,33 @@ TEST(LzwDecoder, WideRowsAndLongStrings) {
   EXPECT_EQ(flatten(r.rows), flat);
 }
 
+// Pictures whose strings grow long and differ: a stretch of random colours
+// repeated with a period that is no divisor of the width, with a colour changed
+// here and there. Kept to the table's fill or with a full table that is never
+// cleared, so that later codes name strings written far back, beyond the
+// output the decoder keeps.
+TEST(LzwDecoder, AgreesWithThePlainDecoderOnLongRepeatingStrings) {
+  struct Case {
+    int period;
+    uint16_t width;
+    int rows;
+    bool clearWhenFull;
+  };
+  const Case cases[] = {
+      {37, 200, 40, true}, {37, 200, 400, false}, {300, 641, 120, false}, {9, 64, 200, true}};
+  std::mt19937 rng(17);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "period " << c.period << " width " << c.width);
+    const Bytes stretch = randomPixels(rng, static_cast<size_t>(c.period), 256);
+    Bytes pixels(static_cast<size_t>(c.width) * static_cast<size_t>(c.rows));
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      pixels[i] = rng() % 500 == 0 ? static_cast<uint8_t>(rng()) : stretch[i % stretch.size()];
+    }
+    const PlainDecodeResult r = decodeBoth(encodeImageData(pixels, 8, c.clearWhenFull), c.width);
+    EXPECT_EQ(flatten(r.rows), pixels);
+  }
+}
+
 TEST(LzwDecoder, AgreesWithThePlainDecoderOnRandomCodeStreams) {
   std::mt19937 rng(2024);
   for (int round = 0; round < 400; ++round) {
