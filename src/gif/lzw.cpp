@@ -270,6 +270,13 @@ struct DecodedString {
   uint64_t head;
 };
 
+// The first eight characters of a string of length bytes written at dest, zero
+// beyond its end.
+inline uint64_t headOf(const uint8_t* dest, int32_t length) {
+  const uint64_t head = load8(dest);
+  return length < 8 ? head & ((uint64_t{1} << (8 * length)) - 1) : head;
+}
+
 // Writes the string of a code that is not a short stable string, nor the clear
 // or end code.
 inline DecodedString writeString(const Decoder& d, int32_t code, uint8_t* dest) {
@@ -302,8 +309,7 @@ inline DecodedString writeString(const Decoder& d, int32_t code, uint8_t* dest) 
     }
   }
   if (out.length < 0) return out;
-  out.head = load8(dest);
-  if (out.length < 8) out.head &= (uint64_t{1} << (8 * out.length)) - 1;
+  out.head = headOf(dest, out.length);
   return out;
 }
 
@@ -417,8 +423,7 @@ inline int32_t decodeStableStrings(Decoder& d) {
         result = code;
         break;
       }
-      s.head = load8(dest);
-      if (s.length < 8) s.head &= (uint64_t{1} << (8 * s.length)) - 1;
+      s.head = headOf(dest, s.length);
     }
     addEntry(f, code, s);
     dest += s.length;

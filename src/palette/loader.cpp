@@ -163,6 +163,12 @@ void releaseTable() {
   pendingPairs = nullptr;
 }
 
+// The number of table bytes the run pair at pair stands for: its count, or one
+// for a count of 0.
+inline uint32_t runLength(const uint8_t* pair) {
+  return pair[0] == 0 ? 1u : pair[0];
+}
+
 // The 65536 table bytes from the run pairs (count, delta) that follow the
 // colours: a pair stands for count copies of its delta (a count of 0 for one),
 // and each table byte is its delta plus the table byte 32 positions earlier (0
@@ -187,17 +193,17 @@ bool decodeLookupTable(const uint8_t* pair, size_t pairsLeft) {
       return false;
     }
     --pairsLeft;
-    const uint32_t count = pair[0];
+    const uint32_t count = runLength(pair);
     const uint8_t delta = pair[1];
     pair += 2;
     if (delta == 0) {
-      const uint32_t end = position + (count == 0 ? 1u : count);
+      const uint32_t end = position + count;
       do {
         std::memcpy(table + position, above + position, kBlockBytes);
         position += kBlockBytes;
       } while (position < end);
       position = end;
-    } else if (count <= 1) {
+    } else if (count == 1) {
       table[position] = lowByte(above[position] + delta);
       ++position;
     } else {
@@ -214,7 +220,7 @@ bool decodeLookupTable(const uint8_t* pair, size_t pairsLeft) {
 bool runsFillTable(const uint8_t* pair, size_t pairsLeft) {
   uint32_t position = 0;
   for (; pairsLeft > 0 && position < kTableBytes; --pairsLeft, pair += 2) {
-    position += pair[0] == 0 ? 1u : pair[0];
+    position += runLength(pair);
   }
   return position >= kTableBytes;
 }
@@ -235,7 +241,7 @@ uint8_t pendingTableByte(uint16_t offset) {
   uint32_t position = 0;
   uint32_t sum = 0;
   while (position <= offset) {
-    const uint32_t count = pair[0] == 0 ? 1u : pair[0];
+    const uint32_t count = runLength(pair);
     const uint32_t delta = pair[1];
     pair += 2;
     if (delta != 0) {
