@@ -8,6 +8,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import zlib
 
@@ -57,11 +58,13 @@ class XServer:
         if self.display:
             return self
         need("Xvfb")
-        # Xvfb picks a free display number itself and writes it to the pipe.
+        # Xvfb picks a free display number itself and writes it to the pipe. Without
+        # -noreset the server starts over whenever its last client leaves, and a
+        # client that connects meanwhile is refused (a probe, then the viewer).
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", (self.size or "1024x768") + "x24",
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
             pass_fds=(write_end,),
@@ -84,19 +87,24 @@ class XServer:
     def start_window_manager(self):
         """openbox on this server, for what only a window manager does (full screen)."""
         need("openbox", "xprop")
+        self.wm_log = tempfile.TemporaryFile()
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                   stdout=self.wm_log, stderr=subprocess.STDOUT)
         # Ready once its theme is loaded, the last step before it handles windows (a
         # window mapped before then may wait for the window manager a long time).
-        ready = wait_for(lambda: "_OB_THEME(" in subprocess.run(
+        ready = wait_for(lambda: self.wm.poll() is not None or "_OB_THEME(" in subprocess.run(
             ["xprop", "-root", "_OB_THEME"], env=self.env(), capture_output=True, text=True).stdout, 60)
-        if not ready:
-            fail("openbox did not start")
+        if not ready or self.wm.poll() is not None:
+            self.wm_log.seek(0)
+            fail("openbox did not start (%s); it wrote: %r"
+                 % ("ended with %r" % self.wm.poll() if self.wm.poll() is not None else "no theme after 60 s",
+                    self.wm_log.read().decode(errors="replace")))
 
     def __exit__(self, *exc):
         if self.wm is not None:
             self.wm.terminate()
             self.wm.wait(timeout=10)
+            self.wm_log.close()
         if self.process is not None:
             self.process.terminate()
             self.process.wait(timeout=10)

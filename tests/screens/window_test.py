@@ -131,7 +131,7 @@ def screenshot_case(ravo, build, options):
                 "first difference %r" % (w, h, width, height, width, len(expected),
                                          lib.first_difference(expected, pixels))
             )
-        subprocess.run(["xdotool", "key", "--window", str(window), "space"], env=x.env(), check=True)
+        press_space(x, window)
         out, err, code = run.end()
     if code != expected_code or out != expected_out:
         lib.fail("after the key: exit code %d, standard output %r; without a screen: %d, %r"
@@ -158,7 +158,7 @@ def tone_case(ravo, build):
         recording = os.path.join(tmp, "tone.raw")
         run = WindowRun(x, ravo, build, [], tmp, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=recording)
         run.wait_for_key_wait()
-        subprocess.run(["xdotool", "key", "--window", str(run.window()), "space"], env=x.env(), check=True)
+        press_space(x, run.window())
         out, err, code = run.end()
         if code != 0:
             lib.fail("exit code %d; standard error:\n%s" % (code, err.decode(errors="replace")))
@@ -237,6 +237,12 @@ def xdotool(x, *args):
     subprocess.run(["xdotool", *args], env=x.env(), check=True)
 
 
+def press_space(x, window):
+    """The key that ends the run: pressed only. The viewer ends on the press and
+    its window goes, so a release sent after it may find no window to go to."""
+    xdotool(x, "keydown", "--window", str(window), "space")
+
+
 def first_size_case(ravo, build):
     for display, options, expected in (("1920x1080", [], (1280, 960)),
                                        ("1920x1080", ["-e"], (1280, 960)),
@@ -247,7 +253,7 @@ def first_size_case(ravo, build):
             width, height, rgb, _ = lib.read_png(run.png)
             window = run.window()
             w, h, place = check_picture(run, window, rgb, width, height, "first window")
-            xdotool(x, "key", "--window", str(window), "space")
+            press_space(x, window)
             run.end()
         print("%dx%d screen on a %s display: first window %dx%d, picture %r"
               % (width, height, display, w, h, place))
@@ -270,7 +276,7 @@ def resize_case(ravo, build, options):
             if (w, h) != size:
                 run.finish_with_failure("the window is %dx%d, not %dx%d" % ((w, h) + size))
             print("window %dx%d: picture %dx%d at (%d, %d)" % (w, h, place[2], place[3], place[0], place[1]))
-        xdotool(x, "key", "--window", str(window), "space")
+        press_space(x, window)
         run.end()
 
 
@@ -294,7 +300,7 @@ def full_screen_case(ravo, build):
             if run.process.poll() is not None:
                 run.finish_with_failure(key + " ended the key wait")
             print("after %s: window %dx%d, picture %dx%d at (%d, %d)" % ((key, w, h) + place[2:] + place[:2]))
-        xdotool(x, "key", "--window", str(window), "space")
+        press_space(x, window)
         out, err, code = run.end()
     if code != expected_code or out != expected_out:
         lib.fail("after the key: exit code %d, standard output %r; expected %d, %r"
