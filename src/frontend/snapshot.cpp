@@ -212,22 +212,28 @@ bool writeReplacing(const std::string& path, bool exists, mode_t existingMode, u
 // Writes the PNG to path by the rules of the kind of file that path names.
 bool saveFile(const std::string& path, uint32_t width, uint32_t height, png_bytep* rows,
               const png_color* palette, std::string& why) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode)) return writeInPlace(path, width, height, rows, palette, why);
-    return writeReplacing(path, true, info.st_mode, width, height, rows, palette, why);
-  }
-  const int statError = errno;
-  struct stat linkInfo {};
-  if (statError == ENOENT && lstat(path.c_str(), &linkInfo) == 0) {
-    why = "cannot write " + shownName(path) +
-          ": it is a symbolic link to a file that does not exist; give --save another name";
-    return false;
-  }
-  if (statError != ENOENT) {
-    why = "cannot write " + shownName(path) + ": " + std::strerror(statError) +
-          "; give --save a file in a folder you can write to";
-    return false;
+  // A name that comes into being between the two looks below (another save
+  // renaming its file into place) is not a broken link: it is looked at again.
+  constexpr int kLooks = 3;
+  for (int look = 0; look < kLooks; ++look) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+      if (!S_ISREG(info.st_mode)) return writeInPlace(path, width, height, rows, palette, why);
+      return writeReplacing(path, true, info.st_mode, width, height, rows, palette, why);
+    }
+    const int statError = errno;
+    if (statError != ENOENT) {
+      why = "cannot write " + shownName(path) + ": " + std::strerror(statError) +
+            "; give --save a file in a folder you can write to";
+      return false;
+    }
+    struct stat linkInfo {};
+    if (lstat(path.c_str(), &linkInfo) != 0) break;
+    if (S_ISLNK(linkInfo.st_mode)) {
+      why = "cannot write " + shownName(path) +
+            ": it is a symbolic link to a file that does not exist; give --save another name";
+      return false;
+    }
   }
   return writeReplacing(path, false, 0, width, height, rows, palette, why);
 }

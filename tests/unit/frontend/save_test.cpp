@@ -113,14 +113,13 @@ TEST(Save, ConcurrentSavesToOnePathLeaveOneOfTheirPngsWhole) {
                                            readBytes(folder.file("reference/green.png"))};
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
-    std::vector<int> codes(12, -1);
+    std::vector<ProgramResult> results(12);
     std::vector<std::thread> runs;
-    for (size_t i = 0; i < codes.size(); ++i) {
-      runs.emplace_back(
-          [&, i] { codes[i] = runRavo(i % 2 ? kGreen : kRed, folder.path()).exitCode; });
+    for (size_t i = 0; i < results.size(); ++i) {
+      runs.emplace_back([&, i] { results[i] = runRavo(i % 2 ? kGreen : kRed, folder.path()); });
     }
     for (std::thread& run : runs) run.join();
-    for (int code : codes) EXPECT_EQ(code, 0);
+    for (const ProgramResult& result : results) EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(wholePngs.count(readBytes(folder.file("out.png"))), 1u);
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"out.png", "reference"}));
   }
