@@ -94,10 +94,11 @@ class XServer:
         # window mapped before then may wait for the window manager a long time).
         ready = wait_for(lambda: self.wm.poll() is not None or "_OB_THEME(" in subprocess.run(
             ["xprop", "-root", "_OB_THEME"], env=self.env(), capture_output=True, text=True).stdout, 60)
-        if not ready or self.wm.poll() is not None:
+        ended = self.wm.poll()
+        if not ready or ended is not None:
             self.wm_log.seek(0)
             fail("openbox did not start (%s); it wrote: %r"
-                 % ("ended with %r" % self.wm.poll() if self.wm.poll() is not None else "no theme after 60 s",
+                 % ("no theme after 60 s" if ended is None else "ended with %r" % ended,
                     self.wm_log.read().decode(errors="replace")))
 
     def __exit__(self, *exc):
